@@ -1,0 +1,32 @@
+#include "QEV_SDK_Uart.h"
+
+#include "surface/format.h"
+
+#include <algorithm>
+
+namespace {
+constexpr std::size_t kMessageLimit = 511;
+}
+
+wexception::wexception(const WCHAR* format, std::initializer_list<qev_uart::FormatArg> args) : buffer{}, message() {
+    const int written = surface::FormatBounded(buffer, kMessageLimit, format, args);
+    // A message is never cut: text that does not fit falls back to the bare format.
+    const WCHAR* source = buffer;
+    if (written < 0 || static_cast<std::size_t>(written) > kMessageLimit) source = format;
+    buffer[kMessageLimit] = 0;
+    message = source;
+}
+
+wexception::wexception(const wexception& other) : message(other.message) {
+    std::copy(std::begin(other.buffer), std::end(other.buffer), std::begin(buffer));
+}
+
+wexception& wexception::operator=(const wexception& other) {
+    std::copy(std::begin(other.buffer), std::end(other.buffer), std::begin(buffer));
+    message = other.message;
+    return *this;
+}
+
+wexception::~wexception() = default;
+
+const WCHAR* wexception::what() const { return message.c_str(); }
