@@ -27,11 +27,12 @@ void AppendText(const WCHAR* text, std::basic_string<CharT>& out) {
 }  // namespace
 
 template <class CharT>
-bool FormatText(const CharT* format, std::initializer_list<FormatArg> args, std::basic_string<CharT>& out) {
+bool FormatText(const CharT* format, const FormatArg* args, std::size_t count, std::basic_string<CharT>& out) {
     out.clear();
-    const FormatArg* next = args.begin();
+    const FormatArg* next = args;
+    const FormatArg* const end = args + count;
     const auto take = [&](FormatArg::Kind kind) -> const FormatArg* {
-        if (next == args.end() || next->kind != kind) return nullptr;
+        if (next == end || next->kind != kind) return nullptr;
         return next++;
     };
     for (const CharT* p = format; *p != 0; ++p) {
@@ -68,8 +69,8 @@ bool FormatText(const CharT* format, std::initializer_list<FormatArg> args, std:
     return true;
 }
 
-template bool FormatText<WCHAR>(const WCHAR*, std::initializer_list<FormatArg>, WString&);
-template bool FormatText<char>(const char*, std::initializer_list<FormatArg>, std::string&);
+template bool FormatText<WCHAR>(const WCHAR*, const FormatArg*, std::size_t, WString&);
+template bool FormatText<char>(const char*, const FormatArg*, std::size_t, std::string&);
 
 int FormatBounded(WCHAR* buffer, std::size_t limit, const WCHAR* format, std::initializer_list<FormatArg> args) {
     WString text;

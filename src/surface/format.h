@@ -16,7 +16,12 @@ using qev_uart::FormatArg;
 // (unsigned decimal), %d (signed decimal), all of 32-bit numbers, and %%. Fails on any other
 // conversion, on a missing argument, or on an argument of the wrong kind.
 template <class CharT>
-bool FormatText(const CharT* format, std::initializer_list<FormatArg> args, std::basic_string<CharT>& out);
+bool FormatText(const CharT* format, const FormatArg* args, std::size_t count, std::basic_string<CharT>& out);
+
+template <class CharT>
+bool FormatText(const CharT* format, std::initializer_list<FormatArg> args, std::basic_string<CharT>& out) {
+    return FormatText(format, args.begin(), args.size(), out);
+}
 
 // Formats into buffer[0, limit): the number of characters when the text fits in `limit`
 // characters, otherwise (or when formatting fails) -1. What fits is written either way; no
