@@ -1,0 +1,38 @@
+#include "surface/console.h"
+
+#include "fake_platform/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Writer = fake::ConsoleWrite::Writer;
+
+TEST(ConsoleWriters, EachLineGoesThroughItsOwnWriterInOrder) {
+    fake::State& os = fake::Reset();
+    surface::PrintWide(u"Opening port '%s'\n", {u"/dev/ttyUSB0"});
+    surface::StreamLine({u"SetupComm() failed. (GetLastError() = ", std::uint32_t{1450}, u")."});
+    surface::PrintNarrow("ParamMask.BaudSet %d :: Dcb.BaudRate : %d\n", {std::uint32_t{0}, std::uint32_t{0xFFFFFFFF}});
+    surface::PrintWideChecked(u"%s\n", {u"block"});
+
+    ASSERT_EQ(os.console.size(), 4u);
+    EXPECT_EQ(os.console[0].writer, Writer::Wide);
+    EXPECT_EQ(os.console[1].writer, Writer::StreamLine);
+    EXPECT_EQ(os.console[2].writer, Writer::Narrow);
+    EXPECT_EQ(os.console[3].writer, Writer::WideChecked);
+    EXPECT_EQ(fake::Stdout(),
+              "Opening port '/dev/ttyUSB0'\n"
+              "SetupComm() failed. (GetLastError() = 1450).\n"
+              "ParamMask.BaudSet 0 :: Dcb.BaudRate : -1\n"
+              "block\n");
+}
+
+TEST(ConsoleWriters, StreamLineNumbersAreDecimalAndPiecesKeepTheirLineBreaks) {
+    fake::State& os = fake::Reset();
+    surface::StreamLine({u"Failed to get device interface list.\nlength = ", std::uint32_t{0}, u", cr = ",
+                         std::uint32_t{26}});
+    ASSERT_EQ(os.console.size(), 1u) << "one stream line, one flush";
+    EXPECT_EQ(os.console[0].text, "Failed to get device interface list.\nlength = 0, cr = 26\n");
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include "discovery/enumeration.h"
+
+#include "QEV_SDK_Uart.h"
+#include "discovery/listing_report.h"
+#include "discovery_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using discovery::EnumerateComPorts;
+using discovery::FailurePolicy;
+using discovery::PortTable;
+using testing::ElementsAre;
+using testing_discovery::BuiltInPort;
+using testing_discovery::Entries;
+using testing_discovery::UsbAdapter;
+
+const std::u16string kA = u"/dev/ttyS4";
+const std::u16string kB = u"/dev/ttyUSB0";
+
+fake::State& WithTwoPorts() {
+    fake::State& os = fake::Reset();
+    os.interfaces = {BuiltInPort(kA, u"ttyS4"), UsbAdapter(kB, u"ttyUSB0")};
+    return os;
+}
+
+std::u16string RaisedBy(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const wexception& e) {
+        return e.what();
+    }
+    return u"(nothing raised)";
+}
+
+TEST(Enumeration, QueriesPresentComPortsWithTheSizeItWasGiven) {
+    WithTwoPorts();
+    std::vector<std::u16string> walked;
+    EXPECT_TRUE(discovery::WalkSerialInterfaces(FailurePolicy::Raise, [&](const std::u16string& p) { walked.push_back(p); }));
+    EXPECT_THAT(walked, ElementsAre(kA, kB));
+    const std::string length = std::to_string(kA.size() + 1 + kB.size() + 1 + 1);
+    EXPECT_THAT(fake::Current().journal,
+                ElementsAre("CM_Get_Device_Interface_List_SizeW(comport, null, 0)",
+                            "CM_Get_Device_Interface_ListW(comport, null, buffer, " + length + ", 0)"));
+}
+
+TEST(Enumeration, OneInterfaceNeedsItsLengthPlusTwo) {
+    fake::State& os = fake::Reset();
+    os.interfaces = {UsbAdapter(kB, u"ttyUSB0")};
+    int visits = 0;
+    discovery::WalkSerialInterfaces(FailurePolicy::Raise, [&](const std::u16string& p) {
+        ++visits;
+        EXPECT_EQ(p, kB);
+    });
+    EXPECT_EQ(visits, 1);
+    EXPECT_EQ(os.journal[1], "CM_Get_Device_Interface_ListW(comport, null, buffer, " + std::to_string(kB.size() + 2) + ", 0)");
+}
+
+TEST(Enumeration, AnEmptyListIsANoticeAndLeavesTheTableAlone) {
+    for (FailurePolicy policy : {FailurePolicy::Print, FailurePolicy::Raise}) {
+        fake::Reset();  // size answer 1: the one-unit zero buffer
+        bool visited = false;
+        EXPECT_FALSE(discovery::WalkSerialInterfaces(policy, [&](const std::u16string&) { visited = true; }));
+        EXPECT_FALSE(visited);
+        EXPECT_EQ(fake::Stdout(), "No serial devices were found.\n");
+    }
+    PortTable table;
+    fake::Reset();
+    EnumerateComPorts(table);
+    EXPECT_EQ(table.Count(), 0u);
+    WithTwoPorts();
+    EnumerateComPorts(table);
+    EXPECT_THAT(Entries(table), ElementsAre(kA, kB)) << "appearing interfaces start at the next free position";
+}
+
+TEST(Enumeration, EveryEnumerationAppendsAgain) {
+    WithTwoPorts();
+    PortTable table;
+    std::int32_t status = 9;
+    discovery::ListSerialPorts(table, &status);
+    EnumerateComPorts(table);
+    EXPECT_THAT(Entries(table), ElementsAre(kA, kB, kA, kB));
+    discovery::ListSerialPorts(table, &status);
+    EXPECT_EQ(table.Count(), 6u);
+    fake::Current().interfaces.clear();
+    EnumerateComPorts(table);
+    EXPECT_EQ(table.Count(), 6u) << "a removed device keeps its entries";
+    EXPECT_EQ(table.At(4), kA);
+}
+
+TEST(EnumerateComPorts, RaisesOnFailingQueries) {
+    WithTwoPorts();
+    fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {0x13, 0, ULONG{0}});
+    PortTable table;
+    EXPECT_EQ(RaisedBy([&] { EnumerateComPorts(table); }),
+              u"Failed to get size of device interface list. (length = 0, cr = 0x13)");
+
+    WithTwoPorts();
+    fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {CR_SUCCESS, 0, ULONG{0}});
+    EXPECT_EQ(RaisedBy([&] { EnumerateComPorts(table); }),
+              u"Failed to get size of device interface list. (length = 0, cr = 0x0)")
+        << "a zero length is a failure too";
+
+    WithTwoPorts();
+    fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {CR_SUCCESS, 0, ULONG{5}});  // the list has grown since
+    EXPECT_EQ(RaisedBy([&] { EnumerateComPorts(table); }),
+              u"Failed to get device interface list. (length = 5, cr = 0x1a)");
+    EXPECT_EQ(table.Count(), 0u);
+}
+
+TEST(EnumerateComPorts, AnUnreadableContainerStopsBeforeItsPathIsAppended) {
+    fake::State& os = WithTwoPorts();
+    os.interfaces.push_back(UsbAdapter(u"/dev/ttyACM0", u"ttyACM0"));
+    os.interfaces[1].containerId.reset();
+    PortTable table;
+    EXPECT_EQ(RaisedBy([&] { EnumerateComPorts(table); }),
+              u"Failed to get containerId. (cr = 0x25, DeviceInterface = /dev/ttyUSB0)");
+    EXPECT_THAT(Entries(table), ElementsAre(kA));
+    EXPECT_TRUE(fake::Stdout().empty());
+}
+
+TEST(ListingEnumeration, FailingQueriesArePrintedInDecimalAndTheListingGoesOn) {
+    WithTwoPorts();
+    fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {26, 0, ULONG{40}});
+    fake::Inject("CM_Get_Device_Interface_ListW", 1, {26, 0, {}});
+    PortTable table;
+    std::int32_t status = 0;
+    discovery::ListSerialPorts(table, &status);
+    EXPECT_EQ(fake::Stdout(),
+              "Failed to get size of device interface list.\nlength = 40, cr = 26\n"
+              "Failed to get device interface list.\nlength = 40, cr = 26\n"
+              "No serial devices were found.\n")
+        << "a list query that wrote nothing leaves the zero-filled buffer";
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(table.Count(), 0u);
+}
+
+TEST(ListingEnumeration, ASizeOfZeroMeansNoBufferAndAnEmptyList) {
+    WithTwoPorts();
+    fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {0x13, 0, ULONG{0}});
+    PortTable table;
+    std::int32_t status = 0;
+    discovery::ListSerialPorts(table, &status);
+    EXPECT_THAT(fake::Current().journal, testing::Contains("CM_Get_Device_Interface_ListW(comport, null, null, 0, 0)"));
+    EXPECT_EQ(fake::Stdout(),
+              "Failed to get size of device interface list.\nlength = 0, cr = 19\n"
+              "Failed to get device interface list.\nlength = 0, cr = 3\n"
+              "No serial devices were found.\n");
+    EXPECT_EQ(status, 1);
+}
+
+}  // namespace

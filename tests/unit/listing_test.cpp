@@ -1,0 +1,123 @@
+#include "discovery/listing_report.h"
+
+#include "QEV_SDK_Uart.h"
+#include "discovery_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using discovery::ListSerialPorts;
+using discovery::PortTable;
+using testing::ElementsAre;
+using testing_discovery::BuiltInPort;
+using testing_discovery::Entries;
+using testing_discovery::UsbAdapter;
+
+TEST(Listing, NothingPresent) {
+    fake::Reset();
+    PortTable table;
+    std::int32_t status = 0;
+    ListSerialPorts(table, &status);
+    EXPECT_EQ(fake::Stdout(), "No serial devices were found.\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(table.Count(), 0u);
+}
+
+TEST(Listing, OneBlockPerInterfaceInListOrder) {
+    fake::State& os = fake::Reset();
+    os.interfaces = {BuiltInPort(u"/dev/ttyS4", u"ttyS4"), UsbAdapter(u"/dev/ttyUSB0", u"ttyUSB0")};
+    PortTable table;
+    std::int32_t status = 1;
+    ListSerialPorts(table, &status);
+    EXPECT_EQ(fake::Stdout(),
+              "/dev/ttyS4\n"
+              "    PortName: ttyS4\n"
+              "    In System Container: TRUE\n"
+              "    Restricted: FALSE\n"
+              "    UWP Accessible: TRUE\n"
+              "\n"
+              "/dev/ttyUSB0\n"
+              "    PortName: ttyUSB0\n"
+              "    In System Container: FALSE\n"
+              "    Restricted: FALSE\n"
+              "    UWP Accessible: TRUE\n"
+              "\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_THAT(Entries(table), ElementsAre(u"/dev/ttyS4", u"/dev/ttyUSB0"));
+    for (const fake::ConsoleWrite& block : os.console) EXPECT_EQ(block.writer, fake::ConsoleWrite::Writer::WideChecked);
+}
+
+TEST(Listing, ReadsTheFlagsInOrderAndAppendsBeforePrinting) {
+    fake::State& os = fake::Reset();
+    os.interfaces = {UsbAdapter(u"/dev/ttyUSB0", u"ttyUSB0")};
+    PortTable table;
+    std::int32_t status = 1;
+    ListSerialPorts(table, &status);
+    EXPECT_THAT(fake::CallNames(),
+                ElementsAre("CM_Get_Device_Interface_List_SizeW", "CM_Get_Device_Interface_ListW",
+                            "CM_Get_Device_Interface_PropertyW", "CM_Get_Device_Interface_PropertyW",
+                            "CM_Get_Device_Interface_PropertyW", "ConsoleWriteWideChecked"));
+    EXPECT_THAT(os.journal[2], testing::HasSubstr("PortName"));
+    EXPECT_THAT(os.journal[3], testing::HasSubstr("Restricted"));
+    EXPECT_THAT(os.journal[4], testing::HasSubstr("ContainerId"));
+}
+
+TEST(Listing, FlagsAndDefaults) {
+    struct Case {
+        fake::Interface port;
+        const char* block;
+    } cases[] = {
+        {{u"/dev/a", std::nullopt, fake::GuidProperty(fake::kOtherContainer), fake::BooleanProperty(0)},
+         "/dev/a\n    PortName: (not set)\n    In System Container: FALSE\n    Restricted: FALSE\n    UWP Accessible: TRUE\n\n"},
+        {{u"/dev/b", fake::StringProperty(u"b"), fake::GuidProperty(fake::kSystemContainer), std::nullopt},
+         "/dev/b\n    PortName: b\n    In System Container: TRUE\n    Restricted: TRUE\n    UWP Accessible: FALSE\n\n"},
+        {{u"/dev/c", fake::StringProperty(u"c"), fake::GuidProperty(fake::kOtherContainer), fake::BooleanProperty(0xFF)},
+         "/dev/c\n    PortName: c\n    In System Container: FALSE\n    Restricted: TRUE\n    UWP Accessible: TRUE\n\n"},
+        {{u"/dev/\u00e9", fake::StringProperty(u"\u00e9"), fake::GuidProperty(fake::kSystemContainer),
+          fake::BooleanProperty(0)},
+         "/dev/\xc3\xa9\n    PortName: \xc3\xa9\n    In System Container: TRUE\n    Restricted: FALSE\n    UWP Accessible: TRUE\n\n"},
+    };
+    for (const Case& c : cases) {
+        fake::State& os = fake::Reset();
+        os.interfaces = {c.port};
+        PortTable table;
+        std::int32_t status = 1;
+        ListSerialPorts(table, &status);
+        EXPECT_EQ(fake::Stdout(), c.block);
+        EXPECT_EQ(status, 0);
+    }
+}
+
+TEST(Listing, AnUnreadableContainerEndsTheListingWithStatusOne) {
+    fake::State& os = fake::Reset();
+    os.interfaces = {UsbAdapter(u"/dev/ttyUSB0", u"ttyUSB0"), UsbAdapter(u"/dev/ttyUSB1", u"ttyUSB1"),
+                     UsbAdapter(u"/dev/ttyUSB2", u"ttyUSB2")};
+    os.interfaces[1].containerId = fake::StringProperty(u"no");
+    PortTable table;
+    std::int32_t status = 0;
+    try {
+        ListSerialPorts(table, &status);
+        ADD_FAILURE() << "no exception";
+    } catch (const wexception& e) {
+        EXPECT_EQ(std::u16string(e.what()), u"Failed to get containerId. (cr = 0x0, DeviceInterface = /dev/ttyUSB1)");
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_THAT(Entries(table), ElementsAre(u"/dev/ttyUSB0"));
+    EXPECT_EQ(fake::Stdout().find("ttyUSB1"), std::string::npos);
+    EXPECT_NE(fake::Stdout().find("/dev/ttyUSB0\n"), std::string::npos);
+}
+
+TEST(ListExport, UsesTheProcessTable) {
+    fake::State& os = fake::Reset();
+    os.interfaces = {UsbAdapter(u"/dev/ttyUSB0", u"ttyUSB0")};
+    const std::size_t before = discovery::ProcessPortTable().Count();
+    std::int32_t status = 1;
+    QEV_UART_List(&status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(discovery::ProcessPortTable().Count(), before + 1);
+    EXPECT_EQ(discovery::ProcessPortTable().At(before), u"/dev/ttyUSB0");
+}
+
+}  // namespace
