@@ -12,7 +12,15 @@
 #include <windows.h>
 #include <cfgmgr32.h>
 #include <devpropdef.h>
+#include <devpkey.h>
 #define QEV_W(s) L##s
+
+// Documented, but missing from the mingw-w64 headers the DLL is built with. Where a header
+// has them, these repeat its declarations exactly.
+extern "C" const DEVPROPKEY DEVPKEY_DeviceInterface_Serial_PortName;
+extern "C" DECLSPEC_IMPORT CONFIGRET WINAPI CM_Get_Device_Interface_PropertyW(
+    LPCWSTR deviceInterface, const DEVPROPKEY* propertyKey, DEVPROPTYPE* propertyType, PBYTE buffer,
+    PULONG bufferSize, ULONG flags);
 #else
 #define QEV_W(s) u##s
 
@@ -62,6 +70,7 @@ struct OVERLAPPED {
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
+constexpr DWORD MAXDWORD = 0xFFFFFFFFu;
 
 constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
@@ -101,6 +110,7 @@ constexpr DWORD RTS_CONTROL_HANDSHAKE = 2;
 constexpr DWORD RTS_CONTROL_TOGGLE = 3;
 
 constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_INVALID_FUNCTION = 1;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
@@ -119,6 +129,8 @@ constexpr DWORD ERROR_HANDLES_CLOSED = 676;
 constexpr DWORD ERROR_OPERATION_ABORTED = 995;
 constexpr DWORD ERROR_IO_INCOMPLETE = 996;
 constexpr DWORD ERROR_IO_PENDING = 997;
+constexpr DWORD ERROR_NOACCESS = 998;
+constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
 
