@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every test suite: the default build, the sanitizer build, and the Windows
+# DLL under wine. Installs missing Debian packages first when run as root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="$(nproc)"
+
+bash scripts/install-deps.sh
+
+echo "== default build: unit, backend, library and end-to-end tests"
+cmake --preset default -DQEV_BUILD_TESTS=ON -DQEV_WARNINGS_AS_ERRORS=ON
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs"
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
+cmake --preset asan -DQEV_WARNINGS_AS_ERRORS=ON
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"

@@ -1,0 +1,34 @@
+// What the library tests share: a child's report of a raised message, and the check that a
+// private system can be made here.
+#pragma once
+
+#include "QEV_SDK_Uart.h"
+#include "posix/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace testlibrary {
+
+// Runs `call` and prints "raised: <message>" (UTF-8, ASCII messages only) when it raises.
+inline void ReportRaise(const std::function<void()>& call) {
+    try {
+        call();
+        std::printf("returned\n");
+    } catch (const wexception& e) {
+        std::string text;
+        for (const WCHAR* p = e.what(); *p != 0; ++p) text.push_back(static_cast<char>(*p));
+        std::printf("raised: %s\n", text.c_str());
+    }
+}
+
+#define QEV_SKIP_WITHOUT_PRIVATE_SYSTEM()                                           \
+    do {                                                                            \
+        if (const auto reason = testsupport::PrivateSystemUnavailable())            \
+            GTEST_SKIP() << "needs a private mount namespace: " << *reason;         \
+    } while (false)
+
+}  // namespace testlibrary

@@ -1,0 +1,175 @@
+// The library over the real backend, in a private system whose serial ports are synthetic
+// sysfs entries leading to pseudo-terminals: ports found, opened by number, configured,
+// written and read end to end.
+#include "library_fixture.h"
+
+#include "posix/pty_pair.h"
+#include "posix/sysfs_tree.h"
+
+#include <gmock/gmock.h>
+
+#include <termios.h>
+#include <thread>
+
+namespace {
+
+using testing::HasSubstr;
+using testsupport::ChildConsole;
+using testsupport::DevNode;
+using testsupport::EnterPrivateSystem;
+using testsupport::PtyPair;
+using testsupport::RunChild;
+using testsupport::SysfsTree;
+using testsupport::WithoutCarriageReturns;
+using testlibrary::ReportRaise;
+
+DevNode LeadingTo(const PtyPair& pty) {
+    DevNode node;
+    node.target = pty.slavePath();
+    return node;
+}
+
+QEV_UART_PARAMS Baud(std::uint32_t baud) {
+    QEV_UART_PARAMS params{};
+    params.Dcb.BaudRate = baud;
+    params.ParamMask = QEV_UART_PARAMS::BaudSet;
+    return params;
+}
+
+TEST(PortByNumber, ListedOpenedConfiguredWrittenAndRead) {
+    QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
+    PtyPair first, second;
+    SysfsTree tree;
+    tree.addUsbSerial("ttyUSB0", {}, 0, LeadingTo(first));
+    testsupport::UsbDevice other;
+    other.port = "1-2";
+    tree.addUsbSerial("ttyUSB1", other, 0, LeadingTo(second));
+
+    std::string heard;
+    speed_t speedSeen = 0;
+    std::thread peer([&] {
+        heard = second.receive(5);
+        termios t{};
+        if (tcgetattr(second.master(), &t) == 0) speedSeen = cfgetospeed(&t);
+        second.send("pong");
+    });
+    const auto run = RunChild(ChildConsole::Terminal, [&] {
+        if (!EnterPrivateSystem(tree)) return 10;
+        std::int32_t status = 9;
+        QEV_UART_List(&status);
+        std::printf("list status %d\n", status);
+        const QEV_UART_PARAMS params = Baud(19200);
+        HANDLE port = QEV_UART_Open(2, &params, &status);
+        std::printf("open status %d %s\n", status, port != nullptr && port != INVALID_HANDLE_VALUE ? "handle" : "none");
+        ReportRaise([&] { QEV_UART_Write(port, u"hello", 5, &status); });
+        std::vector<unsigned char> bytes{'>'};
+        ReportRaise([&] { QEV_UART_Read(port, &bytes); });
+        std::printf("read %s\n", std::string(bytes.begin(), bytes.end()).c_str());
+        std::printf("close %d\n", QEV_UART_Close(port, &status) != 0 ? 1 : 0);
+        return 0;
+    });
+    peer.join();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(heard, "hello");
+    EXPECT_EQ(speedSeen, B19200) << "the marked baud rate reached the line";
+    EXPECT_EQ(WithoutCarriageReturns(run.output),
+              "/dev/ttyUSB0\n"
+              "    PortName: ttyUSB0\n"
+              "    In System Container: FALSE\n"
+              "    Restricted: FALSE\n"
+              "    UWP Accessible: TRUE\n"
+              "\n"
+              "/dev/ttyUSB1\n"
+              "    PortName: ttyUSB1\n"
+              "    In System Container: FALSE\n"
+              "    Restricted: FALSE\n"
+              "    UWP Accessible: TRUE\n"
+              "\n"
+              "list status 0\n"
+              "Opening port '/dev/ttyUSB1'\n"
+              "ParamMask.BaudSet 1 :: Dcb.BaudRate : 19200\n"
+              "open status 0 handle\n"
+              "returned\n"
+              "returned\n"
+              "read >pong\n"
+              "close 1\n");
+}
+
+TEST(PortByNumber, AVanishedNodeGivesTheFailedOpenSequence) {
+    QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
+    SysfsTree tree;
+    DevNode missing;
+    missing.create = false;
+    tree.addCdcAcm("ttyACM0", {}, missing);
+    const auto run = RunChild(ChildConsole::Terminal, [&] {
+        if (!EnterPrivateSystem(tree)) return 10;
+        QEV_UART_PARAMS params{};
+        std::int32_t status = 9;
+        HANDLE port = QEV_UART_Open(1, &params, &status);
+        std::printf("status %d invalid %d\n", status, port == INVALID_HANDLE_VALUE ? 1 : 0);
+        return 0;
+    });
+    EXPECT_EQ(WithoutCarriageReturns(run.output),
+              "Opening port '/dev/ttyACM0'\n"
+              "Failed to open handle to serial device.\n"
+              "DevicePath = /dev/ttyACM0, GetLastError() = 2\n"
+              "SetupComm() failed. (GetLastError() = 6).\n"
+              "GetCommState() failed. Failed to get current device configuration.\n"
+              "GetLastError() = 6\n"
+              "ParamMask.BaudSet 0 :: Dcb.BaudRate : 0\n"
+              "SetCommState() failed. Failed to set device to desired configuration.\n"
+              "GetLastError() = 6\n"
+              "SetCommTimeouts failed. (GetLastError() = 6 ).\n"
+              "Failed to get current comm state. (GetLastError() = 6 ).\n"
+              "status 0 invalid 1\n");
+}
+
+TEST(PortByNumber, APortHeldByAnotherHandleIsRefusedAndTheFirstStaysUsable) {
+    QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
+    PtyPair device;
+    SysfsTree tree;
+    tree.addUsbSerial("ttyUSB0", {}, 0, LeadingTo(device));
+    std::string heard;
+    std::thread peer([&] { heard = device.receive(2); });
+    const auto run = RunChild(ChildConsole::Terminal, [&] {
+        if (!EnterPrivateSystem(tree)) return 10;
+        QEV_UART_PARAMS params{};
+        std::int32_t status = 9;
+        HANDLE first = QEV_UART_Open(1, &params, &status);
+        HANDLE second = QEV_UART_Open(1, &params, &status);
+        std::printf("second %s status %d\n", second == INVALID_HANDLE_VALUE ? "invalid" : "opened", status);
+        ReportRaise([&] { QEV_UART_Write(first, u"ok", 2, &status); });
+        QEV_UART_Close(first, &status);
+        return 0;
+    });
+    peer.join();
+    EXPECT_EQ(heard, "ok");
+    const std::string output = WithoutCarriageReturns(run.output);
+    EXPECT_THAT(output, HasSubstr("DevicePath = /dev/ttyUSB0, GetLastError() = 5\n"));
+    EXPECT_THAT(output, HasSubstr("second invalid status 0\nreturned\n"));
+}
+
+TEST(PortByNumber, ClosingThePortEndsAWaitingReadQuietly) {
+    QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
+    PtyPair device;
+    SysfsTree tree;
+    tree.addUsbSerial("ttyUSB0", {}, 0, LeadingTo(device));
+    const auto run = RunChild(ChildConsole::Terminal, [&] {
+        if (!EnterPrivateSystem(tree)) return 10;
+        QEV_UART_PARAMS params{};
+        std::int32_t status = 9;
+        HANDLE port = QEV_UART_Open(1, &params, &status);
+        std::vector<unsigned char> bytes{7};
+        std::thread reader([&] { ReportRaise([&] { std::printf("result %d\n", QEV_UART_Read(port, &bytes)); }); });
+        // The read must be waiting before the close; a close before it starts would make the
+        // read itself fail, which is a different case.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QEV_UART_Close(port, &status);
+        reader.join();
+        std::printf("kept %zu\n", bytes.size());
+        return 0;
+    });
+    EXPECT_THAT(WithoutCarriageReturns(run.output), HasSubstr("result 0\nreturned\nkept 1\n"));
+}
+
+}  // namespace
