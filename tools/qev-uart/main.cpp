@@ -1,46 +1,54 @@
-// qev-uart: the library's host program, and the reference example of a host.
-#include "QEV_SDK_Uart.h"
+// qev-uart: the library's host program, and the reference example of a host. It uses the
+// six exports of QEV_SDK_Uart.h and nothing else of the library.
+#include "commands.h"
+#include "help.h"
+#include "print.h"
+#include "terminal.h"
+#include "unicode.h"
 
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-const char kUsage[] =
-    "usage: qev-uart COMMAND\n"
-    "\n"
-    "commands:\n"
-    "  list      list the serial ports the system reports\n"
-    "  version   print the library version\n";
-
-int List() {
-    std::int32_t status = 1;
-    try {
-        QEV_UART_List(&status);
-    } catch (const wexception&) {
-        std::fputs("qev-uart: listing failed\n", stderr);
-        return 1;
+int Run(const host::Command& command) {
+    switch (command.action) {
+        case host::Action::Help:
+            host::PrintOut(host::HelpText(command.topic));
+            return 0;
+        case host::Action::List:
+            return host::RunList();
+        case host::Action::Version:
+            return host::RunVersion();
+        case host::Action::Send:
+            return host::RunSend(command);
+        case host::Action::Recv:
+            return host::RunRecv(command);
+        case host::Action::Term:
+            return host::RunTerm(command);
     }
-    return status == 0 ? 0 : 1;
-}
-
-int Version() {
-    std::uint16_t version = 0;
-    std::int32_t status = 1;
-    QEV_Uart_GetLibraryVersion(&version, &status);
-    std::printf("%u.%u\n", static_cast<unsigned>(version >> 8), static_cast<unsigned>(version & 0xFF));
-    return status == 0 ? 0 : 1;
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "list") == 0) return List();
-    if (argc == 2 && std::strcmp(argv[1], "version") == 0) return Version();
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    const host::TerminalModes modes;
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const host::ParseResult parsed = host::ParseCommandLine(args);
+    if (!parsed.command) {
+        host::PrintError(parsed.error);
+        std::fputs(host::UsageText(parsed.topic).c_str(), stderr);
+        return 2;
     }
-    std::fputs(kUsage, stderr);
-    return 2;
+    try {
+        return Run(*parsed.command);
+    } catch (const wexception& e) {
+        host::PrintError(host::Utf16ToUtf8(e.what()));
+    } catch (const std::exception& e) {
+        host::PrintError(e.what());
+    }
+    return 1;
 }

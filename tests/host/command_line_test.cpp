@@ -1,0 +1,95 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+namespace host {
+namespace {
+
+using Args = std::vector<std::string_view>;
+
+struct GoodLine {
+    Args args;
+    Action action;
+    std::string_view topic;
+    std::int32_t port;
+    std::string_view text;
+    std::optional<std::uint64_t> count;
+    bool hex;
+};
+
+class GoodCommandLineTest : public testing::TestWithParam<GoodLine> {};
+
+TEST_P(GoodCommandLineTest, ReadsIntoTheCommand) {
+    const GoodLine& line = GetParam();
+    const ParseResult parsed = ParseCommandLine(line.args);
+    ASSERT_TRUE(parsed.command) << parsed.error;
+    const Command& c = *parsed.command;
+    EXPECT_EQ(c.action, line.action);
+    EXPECT_EQ(c.topic, line.topic);
+    EXPECT_EQ(c.port, line.port);
+    EXPECT_EQ(c.text, line.text);
+    EXPECT_EQ(c.count, line.count);
+    EXPECT_EQ(c.hex, line.hex);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, GoodCommandLineTest,
+    testing::Values(GoodLine{{"--help"}, Action::Help, "", 0, "", {}, false},
+                    GoodLine{{"-h"}, Action::Help, "", 0, "", {}, false},
+                    GoodLine{{"help", "recv"}, Action::Help, "recv", 0, "", {}, false},
+                    // --help wins over whatever else is on the line, even mistakes.
+                    GoodLine{{"send", "x", "--help", "--baud", "oops"}, Action::Help, "send", 0, "", {}, false},
+                    GoodLine{{"list", "--help"}, Action::Help, "list", 0, "", {}, false},
+                    GoodLine{{"list"}, Action::List, "", 0, "", {}, false},
+                    GoodLine{{"version"}, Action::Version, "", 0, "", {}, false},
+                    GoodLine{{"send", "1", "hello"}, Action::Send, "", 1, "hello", {}, false},
+                    GoodLine{{"send", "--baud", "9600", "2", "h\xC3\xA9"}, Action::Send, "", 2, "h\xC3\xA9", {}, false},
+                    GoodLine{{"send", "2147483647", "x"}, Action::Send, "", 2147483647, "x", {}, false},
+                    GoodLine{{"send", "1", "--", "--baud"}, Action::Send, "", 1, "--baud", {}, false},
+                    GoodLine{{"send", "1", "-"}, Action::Send, "", 1, "-", {}, false},
+                    GoodLine{{"recv", "3"}, Action::Recv, "", 3, "", {}, false},
+                    GoodLine{{"recv", "3", "--count", "10", "--hex"}, Action::Recv, "", 3, "", 10, true},
+                    GoodLine{{"recv", "--hex", "--count=18446744073709551615", "1"}, Action::Recv, "", 1, "",
+                             18446744073709551615u, true},
+                    GoodLine{{"term", "4"}, Action::Term, "", 4, "", {}, false}));
+
+struct BadLine {
+    Args args;
+    std::string_view topic;      // whose usage goes with the error
+    std::string_view complaint;  // part of the error text
+};
+
+class BadCommandLineTest : public testing::TestWithParam<BadLine> {};
+
+TEST_P(BadCommandLineTest, IsRefusedWithTheRightUsage) {
+    const ParseResult parsed = ParseCommandLine(GetParam().args);
+    EXPECT_FALSE(parsed.command);
+    EXPECT_EQ(parsed.topic, GetParam().topic);
+    EXPECT_NE(parsed.error.find(GetParam().complaint), std::string::npos) << parsed.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadCommandLineTest,
+    testing::Values(BadLine{{}, "", "no command"}, BadLine{{"open"}, "", "unknown command 'open'"},
+                    BadLine{{"help", "open"}, "", "help takes"}, BadLine{{"list", "1"}, "list", "unexpected argument '1'"},
+                    BadLine{{"list", "--baud", "9600"}, "list", "unknown option '--baud'"},
+                    BadLine{{"version", "--hex"}, "version", "unknown option"}, BadLine{{"send"}, "send", "PORT is missing"},
+                    BadLine{{"send", "1"}, "send", "TEXT is missing"},
+                    BadLine{{"send", "1", "a", "b"}, "send", "unexpected argument 'b'"},
+                    BadLine{{"send", "1", ""}, "send", "TEXT is empty"},
+                    BadLine{{"send", "0", "x"}, "send", "PORT is a port number from 1, not '0'"},
+                    BadLine{{"send", "2147483648", "x"}, "send", "not '2147483648'"},
+                    BadLine{{"send", "COM3", "x"}, "send", "not 'COM3'"},
+                    BadLine{{"send", "1", "x", "--hex"}, "send", "unknown option '--hex'"},
+                    BadLine{{"term", "1", "--count", "3"}, "term", "unknown option '--count'"},
+                    BadLine{{"recv", "1", "--count", "0"}, "recv", "--count takes"},
+                    BadLine{{"recv", "1", "--count", "many"}, "recv", "not 'many'"},
+                    BadLine{{"recv", "1", "--count"}, "recv", "--count needs a value"},
+                    BadLine{{"recv", "1", "--hex=yes"}, "recv", "--hex takes no value"},
+                    BadLine{{"recv"}, "recv", "PORT is missing"}));
+
+}  // namespace
+}  // namespace host

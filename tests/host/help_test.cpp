@@ -1,0 +1,40 @@
+#include "help.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace host {
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(HelpTest, EachCommandsHelpStartsWithItsUsageAndTellsWhatItNeeds) {
+    for (const char* command : {"list", "version", "send", "recv", "term"}) {
+        const std::string help = HelpText(command);
+        EXPECT_EQ(help.rfind(std::string("usage: qev-uart ") + command, 0), 0u) << help;
+        EXPECT_EQ(UsageText(command).rfind(std::string("usage: qev-uart ") + command, 0), 0u);
+        EXPECT_TRUE(Has(UsageText(command), std::string("qev-uart ") + command + " --help"));
+    }
+    EXPECT_TRUE(Has(HelpText("send"), "terminal on standard input"));
+    EXPECT_TRUE(Has(HelpText("recv"), "terminal on standard output"));
+    EXPECT_TRUE(Has(HelpText("term"), "terminal on standard input and standard output"));
+    EXPECT_TRUE(Has(HelpText("term"), "Ctrl-]"));
+    for (const char* setting : {"--baud", "--data", "--parity", "--stop", "--xonxoff", "--rtscts", "--dsrflow", "--dtr",
+                                "--rts ", "--dsr-sensitivity"}) {
+        EXPECT_TRUE(Has(HelpText("recv"), setting)) << setting;
+        EXPECT_FALSE(Has(HelpText("list"), setting)) << setting;
+    }
+}
+
+TEST(HelpTest, TheProgramsHelpNamesEveryCommandAndTheTerminalRule) {
+    const std::string help = HelpText("");
+    for (const char* command : {"list", "version", "send PORT TEXT", "recv PORT", "term PORT"}) {
+        EXPECT_TRUE(Has(help, command)) << command;
+    }
+    EXPECT_TRUE(Has(help, "Reading and writing a port need a terminal"));
+    EXPECT_EQ(UsageText("").rfind("usage: qev-uart COMMAND", 0), 0u);
+}
+
+}  // namespace
+}  // namespace host

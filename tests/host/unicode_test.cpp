@@ -1,0 +1,126 @@
+#include "unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace host {
+namespace {
+
+WideString Units(std::initializer_list<std::uint16_t> units) {
+    WideString text;
+    for (const std::uint16_t u : units) text.push_back(static_cast<WCHAR>(u));
+    return text;
+}
+
+struct Conversion {
+    std::string_view utf8;
+    WideString utf16;
+};
+
+class Utf8ToUtf16Test : public testing::TestWithParam<Conversion> {};
+
+TEST_P(Utf8ToUtf16Test, DecodesAndReplacesEachMalformedSequence) {
+    EXPECT_EQ(Utf8ToUtf16(GetParam().utf8), GetParam().utf16);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Utf8ToUtf16Test,
+    testing::Values(Conversion{"", {}}, Conversion{"Az", Units({0x41, 0x7A})},
+                    Conversion{std::string_view("a\0b", 3), Units({0x61, 0x00, 0x62})},
+                    Conversion{"\xC3\xA9", Units({0xE9})}, Conversion{"\xE2\x82\xAC", Units({0x20AC})},
+                    Conversion{"\xF0\x9F\x98\x80", Units({0xD83D, 0xDE00})},
+                    Conversion{"\xF4\x8F\xBF\xBF", Units({0xDBFF, 0xDFFF})},
+                    Conversion{"\xFF", Units({0xFFFD})},
+                    // A cut-off sequence is one replacement, and what follows it is kept.
+                    Conversion{"\xE2\x82" "A", Units({0xFFFD, 0x41})}, Conversion{"\xC3", Units({0xFFFD})},
+                    Conversion{"\x80\x80", Units({0xFFFD, 0xFFFD})},
+                    // Overlong forms, encoded surrogates and values past U+10FFFF are refused
+                    // at their first byte that cannot belong.
+                    Conversion{"\xC0\xAF", Units({0xFFFD, 0xFFFD})},
+                    Conversion{"\xE0\x80\xAF", Units({0xFFFD, 0xFFFD, 0xFFFD})},
+                    Conversion{"\xED\xA0\x80", Units({0xFFFD, 0xFFFD, 0xFFFD})},
+                    Conversion{"\xF4\x90\x80\x80", Units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})}));
+
+TEST(Utf16ToUtf8Test, EncodesPairsAndReplacesLoneSurrogates) {
+    EXPECT_EQ(Utf16ToUtf8(Units({0x41, 0xE9, 0x20AC, 0xD83D, 0xDE00})), "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(Utf16ToUtf8(Units({0xD83D, 0x41})), "\xEF\xBF\xBD" "A");
+    EXPECT_EQ(Utf16ToUtf8(Units({0xDE00})), "\xEF\xBF\xBD");
+    EXPECT_EQ(Utf16ToUtf8(Units({0x41, 0xD83D})), "A\xEF\xBF\xBD");
+}
+
+struct Prefix {
+    std::string_view utf8;
+    std::size_t complete;
+};
+
+class CompleteUtf8PrefixTest : public testing::TestWithParam<Prefix> {};
+
+TEST_P(CompleteUtf8PrefixTest, HoldsBackOnlyACutOffCharacter) {
+    EXPECT_EQ(CompleteUtf8Prefix(GetParam().utf8), GetParam().complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CompleteUtf8PrefixTest,
+                         testing::Values(Prefix{"", 0}, Prefix{"abc", 3}, Prefix{"ab\xC3\xA9", 4}, Prefix{"a\xC3", 1},
+                                         Prefix{"a\xE2\x82", 1}, Prefix{"\xF0\x9F\x98", 0},
+                                         Prefix{"\xF0\x9F\x98\x80", 4},
+                                         // Bytes that can never complete are passed on, to be replaced.
+                                         Prefix{"a\xFF", 2}, Prefix{"\xE2" "A", 2}, Prefix{"\xE2\x41\xC3", 2},
+                                         Prefix{"\xC0", 1}));
+
+std::string Join(const std::vector<WideView>& pieces) {
+    std::string joined;
+    for (const WideView p : pieces) joined += Utf16ToUtf8(p);
+    return joined;
+}
+
+TEST(SplitForWriteTest, AnEmptyTextNeedsNoWrite) { EXPECT_TRUE(SplitForWrite(WideView()).empty()); }
+
+TEST(SplitForWriteTest, CutsAsciiInto1023UnitPieces) {
+    const WideString fits(1023, u'a');
+    ASSERT_EQ(SplitForWrite(fits).size(), 1u);
+    EXPECT_EQ(SplitForWrite(fits)[0].size(), 1023u);
+
+    const WideString text = Utf8ToUtf16(std::string(2500, 'x'));
+    const std::vector<WideView> pieces = SplitForWrite(text);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0].size(), 1023u);
+    EXPECT_EQ(pieces[1].size(), 1023u);
+    EXPECT_EQ(pieces[2].size(), 454u);
+    EXPECT_EQ(Join(pieces), std::string(2500, 'x'));
+}
+
+TEST(SplitForWriteTest, KeepsEachPieceWithinTheLibrarysByteBuffer) {
+    // 600 two-byte characters: 1023 units would need 2046 bytes, so pieces stop at 1024.
+    std::string utf8;
+    for (int i = 0; i < 600; ++i) utf8 += "\xC3\xA9";
+    const WideString text = Utf8ToUtf16(utf8);
+    const std::vector<WideView> pieces = SplitForWrite(text);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].size(), 512u);
+    EXPECT_EQ(pieces[1].size(), 88u);
+    EXPECT_EQ(Join(pieces), utf8);
+}
+
+TEST(SplitForWriteTest, NeverSeparatesASurrogatePair) {
+    const std::string utf8 = std::string(1022, 'a') + "\xF0\x9F\x98\x80" + "b";
+    const WideString text = Utf8ToUtf16(utf8);
+    const std::vector<WideView> pieces = SplitForWrite(text);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].size(), 1022u);
+    EXPECT_EQ(pieces[1].size(), 3u);
+    EXPECT_EQ(Join(pieces), utf8);
+}
+
+TEST(SplitForWriteTest, CountsALoneSurrogateAsTheReplacementItBecomes) {
+    // 341 lone surrogates take 1023 bytes as U+FFFD; the 342nd would pass 1024.
+    const WideString text(342, static_cast<WCHAR>(0xD800));
+    const std::vector<WideView> pieces = SplitForWrite(text);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].size(), 341u);
+    EXPECT_EQ(pieces[1].size(), 1u);
+}
+
+}  // namespace
+}  // namespace host

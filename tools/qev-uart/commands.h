@@ -1,0 +1,14 @@
+// The commands, each returning the program's exit status. A wexception passes out of them.
+#pragma once
+
+#include "command_line.h"
+
+namespace host {
+
+int RunList();
+int RunVersion();
+int RunSend(const Command& command);
+int RunRecv(const Command& command);
+int RunTerm(const Command& command);
+
+}  // namespace host

@@ -1,0 +1,29 @@
+// An open port, closed when it goes out of scope.
+#pragma once
+
+#include "QEV_SDK_Uart.h"
+
+#include <cstdint>
+
+namespace host {
+
+class PortHandle {
+public:
+    // Opens port `number` with the settings marked in `params`. When the library opens
+    // nothing (null or INVALID_HANDLE_VALUE), says so on standard error and holds nothing.
+    PortHandle(std::int32_t number, const QEV_UART_PARAMS& params);
+    ~PortHandle();
+    PortHandle(const PortHandle&) = delete;
+    PortHandle& operator=(const PortHandle&) = delete;
+
+    explicit operator bool() const { return handle_ != nullptr; }
+    HANDLE get() const { return handle_; }
+
+    // Closes the port now; a read waiting on it in another thread ends quietly.
+    void Close();
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+}  // namespace host

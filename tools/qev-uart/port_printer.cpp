@@ -1,0 +1,39 @@
+#include "port_printer.h"
+
+#include "print.h"
+#include "unicode.h"
+
+#include <exception>
+#include <vector>
+
+namespace host {
+
+PortPrinter::PortPrinter(PortHandle& port) : port_(port), thread_([this, handle = port.get()] { Run(handle); }) {}
+
+PortPrinter::~PortPrinter() { Stop(); }
+
+void PortPrinter::Stop() {
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    port_.Close();
+    thread_.join();
+}
+
+void PortPrinter::Run(HANDLE port) {
+    // A read that starts just after the port was closed fails instead of ending quietly;
+    // once stopping, that is no error.
+    try {
+        while (!stopping_) {
+            std::vector<unsigned char> bytes;
+            QEV_UART_Read(port, &bytes);
+            PrintOut(std::string(bytes.begin(), bytes.end()));
+        }
+    } catch (const wexception& e) {
+        if (!stopping_) error_ = Utf16ToUtf8(e.what());
+    } catch (const std::exception& e) {
+        if (!stopping_) error_ = e.what();
+    }
+    finished_ = true;
+}
+
+}  // namespace host

@@ -1,0 +1,49 @@
+#include "commands.h"
+
+#include "port_handle.h"
+#include "port_printer.h"
+#include "print.h"
+#include "terminal.h"
+#include "unicode.h"
+#include "write_text.h"
+
+#include <string>
+
+namespace host {
+namespace {
+constexpr char kQuitKey = '\x1d';  // Ctrl-]
+constexpr int kKeyWaitMs = 100;    // how soon a failed read is noticed while no key comes
+}  // namespace
+
+int RunTerm(const Command& command) {
+    PortHandle port(command.port, command.params);
+    if (!port) return 1;
+    if (!TakeKeysOneByOne()) {
+        PrintError("term needs a terminal on standard input");
+        return 1;
+    }
+    PrintError("connected to port " + std::to_string(command.port) + "; Ctrl-] quits");
+    PortPrinter printer(port);
+    std::string typed;
+    bool quit = false;
+    while (!quit && !printer.finished()) {
+        if (WaitForKeys(typed, kKeyWaitMs) == KeyWait::Closed) break;
+        const std::size_t quitAt = typed.find(kQuitKey);
+        if (quitAt != std::string::npos) {
+            typed.resize(quitAt);
+            quit = true;
+        }
+        // A character whose bytes are still coming waits for the rest.
+        const std::size_t complete = quit ? typed.size() : CompleteUtf8Prefix(typed);
+        WriteText(port.get(), std::string_view(typed).substr(0, complete));
+        typed.erase(0, complete);
+    }
+    printer.Stop();
+    if (printer.error()) {
+        PrintError(*printer.error());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,73 @@
+// Console modes and keys over the Windows console API.
+#include "terminal.h"
+
+#include "unicode.h"
+
+#include <cstdio>
+#include <windows.h>
+
+namespace host {
+namespace {
+
+struct SavedMode {
+    DWORD stream;
+    HANDLE console;
+    DWORD mode;
+    bool saved;
+};
+
+// Static, because the console event handler restores them too.
+SavedMode g_saved[] = {{STD_INPUT_HANDLE, nullptr, 0, false}, {STD_OUTPUT_HANDLE, nullptr, 0, false}};
+
+void RestoreModes() {
+    for (const SavedMode& s : g_saved) {
+        if (s.saved) SetConsoleMode(s.console, s.mode);
+    }
+}
+
+// Runs on a thread of its own; returning FALSE lets the default handler end the process.
+BOOL WINAPI RestoreOnConsoleEvent(DWORD) {
+    RestoreModes();
+    return FALSE;
+}
+
+}  // namespace
+
+TerminalModes::TerminalModes() {
+    for (SavedMode& s : g_saved) {
+        s.console = GetStdHandle(s.stream);
+        s.saved = GetConsoleMode(s.console, &s.mode) != 0;
+    }
+    SetConsoleCtrlHandler(RestoreOnConsoleEvent, TRUE);
+}
+
+TerminalModes::~TerminalModes() {
+    std::fflush(stdout);
+    RestoreModes();
+    SetConsoleCtrlHandler(RestoreOnConsoleEvent, FALSE);
+}
+
+bool TakeKeysOneByOne() { return SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), ENABLE_PROCESSED_INPUT) != 0; }
+
+KeyWait WaitForKeys(std::string& utf8, int timeoutMs) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    const DWORD waited = WaitForSingleObject(input, static_cast<DWORD>(timeoutMs));
+    if (waited == WAIT_TIMEOUT) return KeyWait::Quiet;
+    if (waited != WAIT_OBJECT_0) return KeyWait::Closed;
+    INPUT_RECORD records[64];
+    DWORD count = 0;
+    if (ReadConsoleInputW(input, records, 64, &count) == 0) return KeyWait::Closed;
+    WideString typed;
+    for (DWORD i = 0; i < count; ++i) {
+        const INPUT_RECORD& record = records[i];
+        if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+        const WCHAR key = record.Event.KeyEvent.uChar.UnicodeChar;
+        if (key == 0) continue;
+        typed.append(record.Event.KeyEvent.wRepeatCount, key);
+    }
+    if (typed.empty()) return KeyWait::Quiet;
+    utf8 += Utf16ToUtf8(typed);
+    return KeyWait::Keys;
+}
+
+}  // namespace host
