@@ -1,0 +1,15 @@
+// The device directories a serial tty hangs from, read for the container id.
+#pragma once
+
+#include "platform/posix/container_id.h"
+#include "platform/posix/sysfs_scan.h"
+
+#include <vector>
+
+namespace posix {
+
+// From the tty's device up to, not including, <sys>/devices. DEVTYPE and the USB attributes
+// are read only where they matter: on devices of the usb bus, and on USB devices.
+std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const SerialTty& tty);
+
+}  // namespace posix

@@ -1,0 +1,115 @@
+// Container ids: the digest and the name-based GUID they are made of, and which device of a
+// tty's chain decides the container.
+#include "platform/posix/container_id.h"
+#include "platform/posix/name_based_guid.h"
+#include "platform/posix/sha1.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Hex(const std::array<std::uint8_t, 20>& digest) {
+    std::string text;
+    char byte[3];
+    for (std::uint8_t b : digest) {
+        std::snprintf(byte, sizeof byte, "%02x", b);
+        text += byte;
+    }
+    return text;
+}
+
+std::string Text(const GUID& g) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", g.Data1, g.Data2, g.Data3,
+                  g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    return text;
+}
+
+TEST(Sha1, MatchesPublishedDigestsAcrossTheBlockBoundaries) {
+    struct Case {
+        std::string input, digest;
+    } const cases[] = {
+        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {std::string(55, 'a'), "c1c8bbdc22796e28c0e15163d20899b65621d65a"},
+        {std::string(64, 'a'), "0098ba824b5c16427bd7a1122a5a442a25ec644d"},
+        {std::string(1000, 'a'), "291e9a6c66994949b57ba5e650361e98fc36b1ba"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Hex(posix::Sha1(c.input)), c.digest) << c.input.size() << " bytes";
+}
+
+TEST(NameBasedGuid, IsTheVersion5IdOfTheName) {
+    const GUID dnsNamespace = {0x6ba7b810, 0x9dad, 0x11d1, {0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8}};
+    EXPECT_EQ(Text(posix::NameBasedGuid(dnsNamespace, "python.org")), "886313e1-3b8a-5372-9b90-0c9aee199e5d");
+}
+
+TEST(GuidBytes, LaysTheFieldsOutAsThePlatformDoes) {
+    const GUID g = {0x04030201, 0x0605, 0x0807, {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10}};
+    const std::array<std::uint8_t, 16> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    EXPECT_EQ(posix::GuidBytes(g), expected);
+    const std::array<std::uint8_t, 16> system = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(posix::GuidBytes(posix::kSystemContainerId), system);
+}
+
+posix::DeviceRecord Dev(std::string path, std::string bus, std::string devType = "", std::string vendor = "",
+                        std::string product = "", std::string serial = "") {
+    return {std::move(path), std::move(bus), std::move(devType), std::move(vendor), std::move(product),
+            std::move(serial)};
+}
+
+TEST(ContainerIdentity, TheNearestUsbDeviceOrBusDecides) {
+    const std::string pci = "devices/pci0000:00/0000:00:14.0";
+    const posix::DeviceRecord rootHub = Dev(pci + "/usb1", "usb", "usb_device", "1d6b", "0002", "0000:00:14.0");
+    const posix::DeviceRecord hub = Dev(pci + "/usb1/1-1", "usb", "usb_device", "05e3", "0610");
+    const posix::DeviceRecord controller = Dev(pci, "pci");
+    const posix::DeviceRecord pciRoot = Dev("devices/pci0000:00", "");
+    struct Case {
+        const char* what;
+        std::vector<posix::DeviceRecord> chain;
+        std::optional<std::string> identity;
+    } const cases[] = {
+        {"usb-serial adapter with a serial number",
+         {Dev(pci + "/usb1/1-2/1-2:1.0/ttyUSB0", "usb-serial"), Dev(pci + "/usb1/1-2/1-2:1.0", "usb", "usb_interface"),
+          Dev(pci + "/usb1/1-2", "usb", "usb_device", "0403", "6001", "A10K3BXZ"), rootHub, controller, pciRoot},
+         "usb:0403:6001:A10K3BXZ"},
+        {"adapter without a serial number behind a hub: its place",
+         {Dev(pci + "/usb1/1-1/1-1.4/1-1.4:1.0", "usb", "usb_interface"),
+          Dev(pci + "/usb1/1-1/1-1.4", "usb", "usb_device", "067b", "2303"), hub, rootHub, controller, pciRoot},
+         "sysfs:" + pci + "/usb1/1-1/1-1.4"},
+        {"built-in port: pnp with serial-base",
+         {Dev("devices/pnp0/00:00/00:00:0/00:00:0.0", "serial-base"), Dev("devices/pnp0/00:00/00:00:0", "serial-base"),
+          Dev("devices/pnp0/00:00", "pnp"), Dev("devices/pnp0", "")},
+         std::nullopt},
+        {"built-in port on a PCI card", {Dev("devices/pci0000:00/0000:00:16.3", "pci"), pciRoot}, std::nullopt},
+        {"platform UART", {Dev("devices/platform/fe201000.serial", "amba"), Dev("devices/platform", "")}, std::nullopt},
+        {"another bus: the device on it",
+         {Dev("devices/pcmcia_socket0/0.0/x", ""), Dev("devices/pcmcia_socket0/0.0", "pcmcia"), controller},
+         "sysfs:devices/pcmcia_socket0/0.0"},
+        {"no bus at all", {Dev("devices/odd/thing", ""), Dev("devices/odd", "")}, std::nullopt},
+        {"nothing above the tty", {}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(posix::ContainerIdentity(c.chain), c.identity) << c.what;
+}
+
+TEST(ContainerIdentity, BuiltInBusesAreThoseOfTheMachineItself) {
+    for (const char* bus : {"pnp", "platform", "serial-base", "pci", "acpi", "amba", "isa"}) {
+        EXPECT_TRUE(posix::IsBuiltInBus(bus)) << bus;
+    }
+    for (const char* bus : {"usb", "usb-serial", "pcmcia", "sdio", "", "PNP", "pnp "}) {
+        EXPECT_FALSE(posix::IsBuiltInBus(bus)) << bus;
+    }
+}
+
+TEST(ContainerIdFromIdentity, IsStableAndNeverTheSystemContainer) {
+    const GUID a = posix::ContainerIdFromIdentity(std::string("usb:0403:6001:A10K3BXZ"));
+    EXPECT_EQ(Text(a), "5eefe37b-9231-545a-9916-93b6f5f4a6df");  // fixed for good: hosts may remember it
+    EXPECT_FALSE(posix::SameGuid(a, posix::ContainerIdFromIdentity(std::string("usb:0403:6001:A10K3BXY"))));
+    EXPECT_FALSE(posix::SameGuid(posix::ContainerIdFromIdentity(std::string()), posix::kSystemContainerId));
+    EXPECT_TRUE(posix::SameGuid(posix::ContainerIdFromIdentity(std::nullopt), posix::kSystemContainerId));
+}
+
+}  // namespace

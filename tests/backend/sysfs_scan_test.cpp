@@ -1,0 +1,244 @@
+// Which class/tty entries of a kernel-shaped tree are serial ports, and what the backend
+// reads of them: node paths, order, and the device chain the container id comes from.
+#include "platform/posix/container_id.h"
+#include "platform/posix/device_chain.h"
+#include "platform/posix/sysfs_scan.h"
+#include "posix/sysfs_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::DevNode;
+using testsupport::SysfsTree;
+using testsupport::UsbDevice;
+
+std::vector<std::string> Names(const std::vector<posix::SerialTty>& ttys) {
+    std::vector<std::string> names;
+    for (const posix::SerialTty& tty : ttys) names.push_back(tty.name);
+    return names;
+}
+
+std::vector<std::string> ScannedNames(const SysfsTree& tree) {
+    return Names(posix::ScanSerialTtys({tree.sysRoot(), tree.devRoot()}));
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += name + ";";
+    return text;
+}
+
+std::optional<std::string> IdentityOf(const SysfsTree& tree, const std::string& name) {
+    const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+    const std::optional<posix::SerialTty> tty = posix::FindSerialTty(roots, name);
+    EXPECT_TRUE(tty) << name;
+    return tty ? posix::ContainerIdentity(posix::ReadDeviceChain(roots, *tty)) : std::nullopt;
+}
+
+// A machine as it looks after boot with two adapters plugged in.
+class MachineTree : public ::testing::Test {
+protected:
+    MachineTree() {
+        tree.addBuiltIn("ttyS0");
+        for (const char* name : {"ttyS1", "ttyS2", "ttyS3"}) tree.addPlaceholder(name);
+        for (const char* name : {"tty", "tty0", "tty1", "console", "ptmx"}) tree.addVirtual(name);
+        tree.addUsbSerial("ttyUSB10", UsbDevice{"1-2", "0403", "6010", "FT2232X"}, 1);
+        tree.addUsbSerial("ttyUSB2", UsbDevice{"1-2", "0403", "6010", "FT2232X"}, 0);
+        tree.addCdcAcm("ttyACM0", UsbDevice{"1-1.4", "2e8a", "000a", "E660583883"});
+        tree.addEntry("sys/devices/platform/soc/ttyprintk", "ttyprintk", false);
+    }
+    SysfsTree tree;
+};
+
+TEST_F(MachineTree, ListsTheDevicesPortsInNaturalOrder) {
+    const std::vector<posix::SerialTty> ttys = posix::ScanSerialTtys({tree.sysRoot(), tree.devRoot()});
+    ASSERT_EQ(Names(ttys), (std::vector<std::string>{"ttyACM0", "ttyS0", "ttyUSB2", "ttyUSB10"}));
+    EXPECT_EQ(ttys[0].node, tree.devRoot() + "/ttyACM0");
+    EXPECT_EQ(ttys[3].node, tree.devRoot() + "/ttyUSB10");
+    EXPECT_EQ(ttys[1].device, tree.path("sys/devices/pnp0/00:00/00:00:0/00:00:0.0"));
+    EXPECT_EQ(ttys[3].device, tree.path("sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1/ttyUSB10"));
+}
+
+TEST_F(MachineTree, ContainerIdentityFollowsTheOwningDevice) {
+    EXPECT_EQ(IdentityOf(tree, "ttyS0"), std::nullopt);
+    EXPECT_EQ(IdentityOf(tree, "ttyUSB2"), "usb:0403:6010:FT2232X");
+    EXPECT_EQ(IdentityOf(tree, "ttyUSB10"), "usb:0403:6010:FT2232X");  // one device, one container
+    EXPECT_EQ(IdentityOf(tree, "ttyACM0"), "usb:2e8a:000a:E660583883");
+    EXPECT_FALSE(posix::FindSerialTty({tree.sysRoot(), tree.devRoot()}, "ttyS1"));
+    EXPECT_FALSE(posix::FindSerialTty({tree.sysRoot(), tree.devRoot()}, "tty0"));
+}
+
+TEST_F(MachineTree, DeviceChainRecordsBusesAndUsbIdentity) {
+    const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+    const std::vector<posix::DeviceRecord> chain = posix::ReadDeviceChain(roots, *posix::FindSerialTty(roots, "ttyACM0"));
+    ASSERT_EQ(chain.size(), 6u);  // interface, adapter, hub, root hub, controller, PCI root
+    EXPECT_EQ(chain[0].path, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.4/1-1.4:1.0");
+    EXPECT_EQ(chain[0].bus, "usb");
+    EXPECT_EQ(chain[0].devType, "usb_interface");
+    EXPECT_EQ(chain[1].devType, "usb_device");
+    EXPECT_EQ(chain[1].idVendor, "2e8a");
+    EXPECT_EQ(chain[1].serial, "E660583883");
+    EXPECT_EQ(chain[2].path, "devices/pci0000:00/0000:00:14.0/usb1/1-1");
+    EXPECT_EQ(chain[2].serial, "");
+    EXPECT_EQ(chain[3].serial, "0000:00:14.0");
+    EXPECT_EQ(chain[4].bus, "pci");
+    EXPECT_EQ(chain[4].devType, "");  // read on the usb bus only
+    EXPECT_EQ(chain[5].path, "devices/pci0000:00");
+    EXPECT_EQ(chain[5].bus, "");
+}
+
+TEST(SysfsScan, AdapterWithoutSerialNumberIsNamedByItsPlace) {
+    SysfsTree tree;
+    tree.addUsbSerial("ttyUSB0", UsbDevice{"3-1.2", "067b", "2303", ""});
+    EXPECT_EQ(IdentityOf(tree, "ttyUSB0"), "sysfs:devices/pci0000:00/0000:00:14.0/usb3/3-1/3-1.2");
+}
+
+TEST(SysfsScan, DevNameDecidesTheNodePath) {
+    SysfsTree tree;
+    tree.addEntry("sys/devices/platform/gadget", "serial!port0", true);  // the kernel's '!' for '/'
+    DevNode renamed;
+    renamed.devName = "ports/uart/7";
+    tree.addBuiltIn("ttyS7", renamed);
+    const std::vector<posix::SerialTty> ttys = posix::ScanSerialTtys({tree.sysRoot(), tree.devRoot()});
+    ASSERT_EQ(Names(ttys), (std::vector<std::string>{"serial!port0", "ttyS7"}));
+    EXPECT_EQ(ttys[0].node, tree.devRoot() + "/serial/port0");
+    EXPECT_EQ(ttys[1].node, tree.devRoot() + "/ports/uart/7");
+}
+
+// Each case damages one port's entry of a tree that also holds a good port ttyS0.
+TEST(SysfsScan, DamagedEntriesAreLeftOutAndNothingBreaks) {
+    const std::string usb = "sys/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/ttyUSB0";
+    const std::string entry = usb + "/tty/ttyUSB0";
+    struct Case {
+        const char* what;
+        std::function<void(SysfsTree&)> damage;
+        bool listed;
+    } const cases[] = {
+        {"intact", [](SysfsTree&) {}, true},
+        {"no uevent", [&](SysfsTree& t) { t.remove(entry + "/uevent"); }, false},
+        {"uevent without DEVNAME", [&](SysfsTree& t) { t.writeFile(entry + "/uevent", "MAJOR=188\nMINOR=0\n"); }, false},
+        {"empty DEVNAME", [&](SysfsTree& t) { t.writeFile(entry + "/uevent", "DEVNAME=\n"); }, false},
+        {"DEVNAME leaving the device root",
+         [&](SysfsTree& t) { t.writeFile(entry + "/uevent", "DEVNAME=../etc/passwd\n"); }, false},
+        {"absolute DEVNAME", [&](SysfsTree& t) { t.writeFile(entry + "/uevent", "DEVNAME=/etc/passwd\n"); }, false},
+        {"binary uevent", [&](SysfsTree& t) { t.writeFile(entry + "/uevent", std::string("\0\xff\n=\x01", 5)); }, false},
+        {"uevent too large to be an attribute",
+         [&](SysfsTree& t) { t.writeFile(entry + "/uevent", "DEVNAME=ttyUSB0\n" + std::string(70000, 'x')); }, false},
+        {"uevent is a directory", [&](SysfsTree& t) {
+             t.remove(entry + "/uevent");
+             t.makeDirectory(entry + "/uevent");
+         }, false},
+        {"uevent is a symlink", [&](SysfsTree& t) {  // to what would pass for one, were it followed
+             t.writeFile("dev/elsewhere", "DEVNAME=ttyUSB0\n");
+             t.remove(entry + "/uevent");
+             t.makeSymlink(entry + "/uevent", t.path("dev/elsewhere"));
+         }, false},
+        {"garbage type", [&](SysfsTree& t) { t.writeFile(entry + "/type", "%s%n%x\n"); }, true},
+        {"placeholder type", [&](SysfsTree& t) { t.writeFile(entry + "/type", "0\n"); }, false},
+        {"no device link", [&](SysfsTree& t) { t.remove(entry + "/device"); }, false},
+        {"dangling device link", [&](SysfsTree& t) {
+             t.remove(entry + "/device");
+             t.makeSymlink(entry + "/device", "../../../gone");
+         }, false},
+        {"device link loop", [&](SysfsTree& t) {
+             t.remove(entry + "/device");
+             t.makeSymlink(entry + "/device", "device");
+         }, false},
+        {"device link to a file", [&](SysfsTree& t) {
+             t.remove(entry + "/device");
+             t.makeSymlink(entry + "/device", "uevent");
+         }, false},
+        {"device link leaving the device tree", [&](SysfsTree& t) {
+             t.remove(entry + "/device");
+             t.makeSymlink(entry + "/device", t.path("dev"));
+         }, false},
+        {"device link with a very long target", [&](SysfsTree& t) {
+             std::string target;
+             while (target.size() < 4000) target += "./";
+             t.remove(entry + "/device");
+             t.makeSymlink(entry + "/device", target + "../../../ttyUSB0");
+         }, true},
+        {"class link loop", [&](SysfsTree& t) {
+             t.remove("sys/class/tty/ttyUSB0");
+             t.makeSymlink("sys/class/tty/ttyUSB0", "ttyUSB0");
+         }, false},
+        {"dangling class link", [&](SysfsTree& t) { t.remove(usb); }, false},
+        {"class entry is a file", [&](SysfsTree& t) {
+             t.remove("sys/class/tty/ttyUSB0");
+             t.writeFile("sys/class/tty/ttyUSB0", "DEVNAME=ttyUSB0\n");
+         }, false},
+        {"class entry is a real directory (old kernels)", [&](SysfsTree& t) {
+             t.remove("sys/class/tty/ttyUSB0");
+             t.makeDirectory("sys/class/tty/ttyUSB0");
+             t.writeFile("sys/class/tty/ttyUSB0/uevent", "DEVNAME=ttyUSB0\n");
+             t.makeSymlink("sys/class/tty/ttyUSB0/device", "../../../devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/ttyUSB0");
+         }, true},
+        {"entry under virtual/ with a device link", [&](SysfsTree& t) {
+             t.makeDirectory("sys/devices/virtual/tty/ttyUSB0");
+             t.writeFile("sys/devices/virtual/tty/ttyUSB0/uevent", "DEVNAME=ttyUSB0\n");
+             t.makeSymlink("sys/devices/virtual/tty/ttyUSB0/device", "../../../" + usb.substr(12));
+             t.remove("sys/class/tty/ttyUSB0");
+             t.makeSymlink("sys/class/tty/ttyUSB0", "../../devices/virtual/tty/ttyUSB0");
+         }, false},
+        {"no node under dev/", [&](SysfsTree& t) { t.remove("dev/ttyUSB0"); }, true},
+    };
+    for (const Case& c : cases) {
+        SysfsTree tree;
+        tree.addBuiltIn("ttyS0");
+        tree.addUsbSerial("ttyUSB0");
+        c.damage(tree);
+        const std::vector<std::string> expected =
+            c.listed ? std::vector<std::string>{"ttyS0", "ttyUSB0"} : std::vector<std::string>{"ttyS0"};
+        EXPECT_EQ(ScannedNames(tree), expected) << c.what;
+    }
+}
+
+TEST(SysfsScan, MissingRootsGiveNoPorts) {
+    EXPECT_TRUE(posix::ScanSerialTtys({"/nonexistent/sys", "/nonexistent/dev"}).empty());
+    SysfsTree tree;
+    tree.addBuiltIn("ttyS0");
+    tree.remove("sys/class/tty");
+    EXPECT_TRUE(ScannedNames(tree).empty());
+}
+
+TEST(SysfsScan, NamesAreTakenAsBytes) {
+    SysfsTree tree;
+    const std::string notUtf8 = "tty\xff\xfeUSB\xc3";
+    const std::string longest = "tty" + std::string(252, 'L');  // the longest name a directory holds
+    tree.addUsbSerial(notUtf8, UsbDevice{"1-3", "0403", "6001", "\xff\x01"});
+    tree.addEntry("sys/devices/platform/long", longest, true);
+    tree.addEntry("sys/devices/platform/fmt", "%s%n", true);
+    const std::vector<posix::SerialTty> ttys = posix::ScanSerialTtys({tree.sysRoot(), tree.devRoot()});
+    ASSERT_EQ(Names(ttys), (std::vector<std::string>{"%s%n", longest, notUtf8}));
+    EXPECT_EQ(ttys[2].node, tree.devRoot() + "/" + notUtf8);
+    EXPECT_EQ(IdentityOf(tree, notUtf8), std::string("usb:0403:6001:\xff\x01"));
+}
+
+TEST(SysfsScan, UnreadablePartsLookMissingToOtherUsers) {
+    SysfsTree tree;
+    tree.addBuiltIn("ttyS0");
+    tree.addUsbSerial("ttyUSB0");
+    tree.addUsbSerial("ttyUSB1", UsbDevice{"1-2", "0403", "6001", "B2"});
+    tree.addCdcAcm("ttyACM0", UsbDevice{"1-3", "2e8a", "000a", "C3"});
+    tree.changeMode("sys/class/tty/ttyUSB0/uevent", 0);  // no DEVNAME to be had: left out
+    tree.changeMode("sys/class/tty/ttyS0/type", 0);        // no placeholder mark: kept
+    tree.changeMode("sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/serial", 0);
+    tree.changeMode("sys/devices/pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0", 0);  // the ACM port's interface
+    const std::string seen = testsupport::AsUnprivilegedUser([&] {
+        const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+        std::string text = Joined(Names(posix::ScanSerialTtys(roots)));
+        if (const auto tty = posix::FindSerialTty(roots, "ttyUSB1")) {
+            text += posix::ContainerIdentity(posix::ReadDeviceChain(roots, *tty)).value_or("system");
+        }
+        return text;
+    });
+    EXPECT_EQ(seen, "ttyS0;ttyUSB1;sysfs:devices/pci0000:00/0000:00:14.0/usb1/1-2");
+}
+
+}  // namespace
