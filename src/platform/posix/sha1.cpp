@@ -49,7 +49,7 @@ void Compress(std::array<std::uint32_t, 5>& h, const unsigned char* block) {
 
 std::array<std::uint8_t, 20> Sha1(std::string_view data) {
     std::array<std::uint32_t, 5> h = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
-    std::size_t whole = data.size() - data.size() % 64;
+    const std::size_t whole = data.size() - data.size() % 64;
     for (std::size_t i = 0; i < whole; i += 64) Compress(h, reinterpret_cast<const unsigned char*>(data.data() + i));
 
     // The tail, the 0x80 marker and the message length in bits fill one or two last blocks.
