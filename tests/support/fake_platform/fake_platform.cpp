@@ -23,6 +23,11 @@ struct PendingRequest {
 };
 std::map<const OVERLAPPED*, PendingRequest> pending;
 
+// Handle values count from 1 after every Reset and are never reused, so a test can name
+// them and a closed handle never comes back as a new one.
+std::uintptr_t portsMade = 0;
+std::uintptr_t eventsMade = 0;
+
 std::uintptr_t Value(HANDLE h) { return reinterpret_cast<std::uintptr_t>(h); }
 HANDLE MakeHandle(std::uintptr_t v) { return reinterpret_cast<HANDLE>(v); }
 
@@ -38,6 +43,14 @@ std::string Describe(HANDLE h) {
     return s.str();
 }
 
+HANDLE NewPort() { return MakeHandle(kPortBase + (portsMade++ % 0xFFE) + 1); }
+HANDLE NewEvent() { return MakeHandle(kEventBase + (eventsMade++ % 0xFFE) + 1); }
+
+void Record(const std::string& entry) {
+    state.journal.push_back(entry);
+    if (state.onCall) state.onCall(entry);
+}
+
 std::string Hex(std::uint64_t v) {
     std::ostringstream s;
     s << "0x" << std::hex << v;
@@ -46,7 +59,7 @@ std::string Hex(std::uint64_t v) {
 
 // Journals the call and returns its injection, if the test scripted one for this occurrence.
 const Injection* Enter(const std::string& name, const std::string& args) {
-    state.journal.push_back(name + "(" + args + ")");
+    Record(name + "(" + args + ")");
     const int occurrence = ++state.calls[name];
     const auto byName = state.injections.find(name);
     if (byName == state.injections.end()) return nullptr;
@@ -108,6 +121,8 @@ State& Reset() {
     state.deviceState.XonChar = 0x11;
     state.deviceState.XoffChar = 0x13;
     pending.clear();
+    portsMade = 0;
+    eventsMade = 0;
     return state;
 }
 
@@ -115,6 +130,17 @@ State& Current() { return state; }
 
 void Inject(const std::string& call, int occurrence, Injection injection) {
     state.injections[call][occurrence] = injection;
+}
+
+std::vector<NamedHandle> HandlesOfNoPort() {
+    const HANDLE closedPort = NewPort();
+    const HANDLE event = NewEvent();
+    state.openEvents.push_back(event);
+    return {{"null", nullptr},
+            {"INVALID_HANDLE_VALUE", INVALID_HANDLE_VALUE},
+            {"closed port", closedPort},
+            {"event", event},
+            {"made-up value", MakeHandle(0x7fff1234)}};
 }
 
 std::vector<std::string> CallNames() {
@@ -165,7 +191,7 @@ HANDLE CreateFileW(const WCHAR* fileName, DWORD desiredAccess, DWORD shareMode, 
         state.lastError = ERROR_FILE_NOT_FOUND;
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE h = fake::MakeHandle(fake::kPortBase + state.openPorts.size() + 1);
+    HANDLE h = fake::NewPort();
     state.openPorts.push_back(h);
     return h;
 }
@@ -184,7 +210,7 @@ BOOL CloseHandle(HANDLE object) {
 }
 
 DWORD GetLastError() {
-    state.journal.push_back("GetLastError()");
+    fake::Record("GetLastError()");
     return state.lastError;
 }
 
@@ -229,8 +255,7 @@ HANDLE CreateEventW(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL init
                                                       std::to_string(manualReset) + ", " + std::to_string(initialState) +
                                                       ", " + (name ? fake::Utf8(name) : "null"));
     if (inj != nullptr) return fake::MakeHandle(static_cast<std::uintptr_t>(inj->result));
-    static std::uintptr_t serial = 0;
-    HANDLE h = fake::MakeHandle(fake::kEventBase + (++serial % 0xFFF) + 1);
+    HANDLE h = fake::NewEvent();
     state.openEvents.push_back(h);
     return h;
 }
@@ -268,14 +293,14 @@ BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred
     }
     if (!fake::IsOpen(state.openPorts, port)) return fake::Fail(ERROR_INVALID_HANDLE);
     if (request.isRead) {
-        std::string bytes;
+        fake::IncomingRead read;
         if (!state.incoming.empty()) {
-            bytes = state.incoming.front().bytes;
+            read = state.incoming.front();
             state.incoming.pop_front();
         }
-        const std::size_t n = std::min<std::size_t>(bytes.size(), request.size);
-        std::memcpy(request.buffer, bytes.data(), n);
-        *transferred = static_cast<DWORD>(n);
+        const std::size_t n = std::min<std::size_t>(read.bytes.size(), request.size);
+        std::memcpy(request.buffer, read.bytes.data(), n);
+        *transferred = read.reported.value_or(static_cast<DWORD>(n));
     } else {
         state.sent.push_back(request.data);
         *transferred = request.size;
@@ -395,22 +420,22 @@ CONFIGRET CM_Get_Device_Interface_PropertyW(const WCHAR* deviceInterface, const 
 }
 
 void ConsoleWriteWide(std::basic_string_view<WCHAR> text) {
-    state.journal.push_back("ConsoleWriteWide()");
+    fake::Record("ConsoleWriteWide()");
     state.console.push_back({fake::ConsoleWrite::Writer::Wide, fake::Utf8(WString(text))});
 }
 
 void ConsoleWriteWideChecked(std::basic_string_view<WCHAR> text) {
-    state.journal.push_back("ConsoleWriteWideChecked()");
+    fake::Record("ConsoleWriteWideChecked()");
     state.console.push_back({fake::ConsoleWrite::Writer::WideChecked, fake::Utf8(WString(text))});
 }
 
 void ConsoleWriteNarrow(std::string_view text) {
-    state.journal.push_back("ConsoleWriteNarrow()");
+    fake::Record("ConsoleWriteNarrow()");
     state.console.push_back({fake::ConsoleWrite::Writer::Narrow, std::string(text)});
 }
 
 void ConsoleWriteStreamLine(std::basic_string_view<WCHAR> text) {
-    state.journal.push_back("ConsoleWriteStreamLine()");
+    fake::Record("ConsoleWriteStreamLine()");
     state.console.push_back({fake::ConsoleWrite::Writer::StreamLine, fake::Utf8(WString(text)) + "\n"});
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,9 +47,10 @@ struct ConsoleWrite {
     std::string text;  // UTF-8; a stream line includes its newline
 };
 
-// What one read request delivers when it completes.
+// What one read request delivers when it completes: at most the size it asked for.
 struct IncomingRead {
     std::string bytes;
+    std::optional<DWORD> reported;  // the count the completion reports, when not the delivered one
 };
 
 struct State {
@@ -72,6 +74,10 @@ struct State {
 
     std::vector<HANDLE> openEvents;
     std::vector<HANDLE> openPorts;
+
+    // Called with every journal entry as it is made, before the call does anything: lets a
+    // test look at its own state at that moment.
+    std::function<void(const std::string& entry)> onCall;
 };
 
 // A fresh state for the next test; returns it for set-up.
@@ -79,6 +85,14 @@ State& Reset();
 State& Current();
 
 void Inject(const std::string& call, int occurrence, Injection injection);
+
+// Handles that name no open port: null, INVALID_HANDLE_VALUE, a port handle already closed,
+// an open event and a value nothing handed out. Made without journal entries.
+struct NamedHandle {
+    std::string name;
+    HANDLE handle;
+};
+std::vector<NamedHandle> HandlesOfNoPort();
 
 // The names of the journal's calls, in order.
 std::vector<std::string> CallNames();
