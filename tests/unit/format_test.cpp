@@ -46,7 +46,9 @@ TEST(FormatText, ConversionsTheLibraryUses) {
         const bool ok = FormatText(c.format, c.args.data(), c.args.size(), out);
         SCOPED_TRACE(std::string(c.format, c.format + std::char_traits<char16_t>::length(c.format)));
         EXPECT_EQ(ok, c.ok);
-        if (c.ok) EXPECT_EQ(out, c.text);
+        if (c.ok) {
+            EXPECT_EQ(out, c.text);
+        }
     }
 }
 

@@ -57,7 +57,7 @@ TEST(Wexception, IsCaughtByItsOwnClassOnly) {
         } catch (const std::exception&) {
             caughtAsStd = true;
         }
-    } catch (wexception e) {
+    } catch (const wexception& e) {
         caughtAsOwn = Message(e) == u"Failed to read from serial device. (GetLastError = 0x6)";
     }
     EXPECT_FALSE(caughtAsStd);
