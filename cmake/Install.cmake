@@ -28,6 +28,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/QEV_SDK_UartConfig.cmake
 # The pkg-config file finds its prefix from where it lies, so the tree can be installed or
 # unpacked anywhere.
 file(RELATIVE_PATH QEV_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" QEV_PC_TO_PREFIX "${QEV_PC_TO_PREFIX}")
 configure_file(cmake/QEV_SDK_Uart.pc.in ${CMAKE_CURRENT_BINARY_DIR}/QEV_SDK_Uart.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/QEV_SDK_Uart.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

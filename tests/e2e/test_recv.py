@@ -1,0 +1,50 @@
+"""qev-uart recv: what the peer sends comes out, as text or as hexadecimal."""
+
+import signal
+import termios
+import unittest
+
+from e2e_case import E2ECase
+
+OPEN_DONE = b"ParamMask.BaudSet"  # the library's last line of a successful open
+
+
+class RecvTest(E2ECase):
+    def test_prints_the_bytes_as_text_and_stops_at_the_count(self):
+        line = self.one_usb_port()
+        console = self.qev_uart("recv", "1", "--count", "5")
+        self.assert_waits_for(console, OPEN_DONE)
+        line.peer_send(b"hello world")
+        self.assertEqual(console.finish(), 0, console.errors())
+        output = console.output()
+        self.assertTrue(output.endswith(b"\nhello"), output)
+
+    def test_prints_the_bytes_as_hex_over_several_reads(self):
+        line = self.one_usb_port()
+        console = self.qev_uart("recv", "1", "--count", "20", "--hex")
+        self.assert_waits_for(console, OPEN_DONE)
+        line.peer_send(bytes(range(0, 12)))
+        self.assert_waits_for(console, b" 0b")
+        line.peer_send(bytes(range(12, 20)) + b"\xff")
+        self.assertEqual(console.finish(), 0, console.errors())
+        self.assertTrue(console.output().endswith(
+            b"\n00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f\n10 11 12 13\n"), console.output())
+
+    def test_ctrl_c_ends_it_and_the_terminal_is_restored(self):
+        line = self.one_usb_port()
+
+        # Output processing off, so that the library's switching it on is seen to be undone.
+        def raw_output(modes):
+            modes[1] &= ~termios.OPOST
+
+        console = self.qev_uart("recv", "1", prepare_modes=raw_output)
+        self.assert_waits_for(console, OPEN_DONE)
+        line.peer_send(b"first")
+        self.assert_waits_for(console, b"first")
+        console.type(b"\x03")
+        self.assertEqual(console.finish(), -signal.SIGINT, console.errors())
+        self.assert_modes_restored(console)
+
+
+if __name__ == "__main__":
+    unittest.main()
