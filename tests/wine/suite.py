@@ -42,6 +42,11 @@ def expect(condition, message):
         raise CaseFailed(message)
 
 
+# The wine64 package alone installs the loader and server without their commands on PATH.
+WINE = shutil.which("wine") or "/usr/lib/wine/wine64"
+WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
+
+
 class Wine:
     """A fresh prefix under the build directory and a warm wineserver for it."""
 
@@ -67,18 +72,18 @@ class Wine:
         for d in (self.env["HOME"], self.env["TMPDIR"], self.results):
             os.makedirs(d)
         quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
-        subprocess.run(["wineboot", "-i"], env=self.environment(), timeout=120, **quiet)
+        subprocess.run([WINE, "wineboot", "-i"], env=self.environment(), timeout=120, **quiet)
         # The prefix is complete, its registry saved, once the server that made it has gone.
-        subprocess.run(["wineserver", "-w"], env=self.env, timeout=120, **quiet)
+        subprocess.run([WINESERVER, "-w"], env=self.env, timeout=120, **quiet)
         if not os.path.exists(os.path.join(self.prefix, "system.reg")):
             raise CaseFailed("wineboot -i made no prefix in " + self.prefix)
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=30, **quiet)
+        subprocess.run([WINESERVER, "-p"], env=self.env, check=True, timeout=30, **quiet)
         # Without this, each first run waits for wine's background processes to let go of
         # its output pipe.
-        subprocess.run(["wine", "cmd", "/c", "exit"], env=self.environment(), timeout=120, **quiet)
+        subprocess.run([WINE, "cmd", "/c", "exit"], env=self.environment(), timeout=120, **quiet)
 
     def stop(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
+        subprocess.run([WINESERVER, "-k"], env=self.env, timeout=30,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def environment(self, ports=None, stand_in=True):
@@ -100,7 +105,7 @@ class Wine:
         return path, "Z:" + path.replace("/", "\\")
 
     def command(self, program, args):
-        return ["wine", self.program(program)] + list(args)
+        return [WINE, self.program(program)] + list(args)
 
     def run(self, program, args, ports=None, stand_in=True):
         """Runs with standard input from /dev/null and output to pipes: (exit code, stdout)."""
@@ -192,17 +197,20 @@ def expect_output(actual, expected_text):
     expect(actual == expected, "standard output differs\nexpected: %r\nactual:   %r" % (expected, actual))
 
 
-def report_block(path, name, system, restricted):
-    flag = lambda b: "TRUE" if b else "FALSE"
-    return ("%s\n    PortName: %s\n    In System Container: %s\n    Restricted: %s\n"
-            "    UWP Accessible: %s\n\n" % (path, name, flag(system), flag(restricted),
-                                            flag(not (system and restricted))))
-
-
 # Two ports: COM3 in the system container and restricted, COM7 on an adapter and open to all.
 TWO_PORTS = "3:sr 7"
-TWO_PORTS_REPORT = (report_block("\\\\.\\COM3", "COM3", True, True) +
-                    report_block("\\\\.\\COM7", "COM7", False, False))
+TWO_PORTS_REPORT = ("\\\\.\\COM3\n"
+                    "    PortName: COM3\n"
+                    "    In System Container: TRUE\n"
+                    "    Restricted: TRUE\n"
+                    "    UWP Accessible: FALSE\n"
+                    "\n"
+                    "\\\\.\\COM7\n"
+                    "    PortName: COM7\n"
+                    "    In System Container: FALSE\n"
+                    "    Restricted: FALSE\n"
+                    "    UWP Accessible: TRUE\n"
+                    "\n")
 
 CASES = []
 
@@ -296,6 +304,32 @@ def exchange_with_a_peer(wine):
     expect(ospeed == termios.B57600, "termios speed %d, expected B57600" % ospeed)
     expect(cflag & termios.CSTOPB, "termios has one stop bit, expected two")
     expect(cflag & termios.CRTSCTS, "termios has no RTS/CTS flow control")
+
+
+@case
+def qev_uart_sends_to_a_peer(wine):
+    text = "sent by qev-uart"
+    with SerialPeer(wine, 4) as peer:
+        program = wine.spawn_in_terminal("qev-uart.exe", ["send", "1", text, "--baud", "19200"], ports="4")
+        received = peer.receive(len(text), program)
+        speed = peer.termios()[5]
+        code = wait(program)
+    expect(code == 0, "qev-uart send: exit code %d" % code)
+    expect(received == text.encode("ascii"), "the peer received %r, expected %r" % (received, text))
+    expect(speed == termios.B19200, "termios speed %d, expected B19200" % speed)
+
+
+@case
+def qev_uart_receives_from_a_peer(wine):
+    with SerialPeer(wine, 4) as peer:
+        program = wine.spawn_in_terminal("qev-uart.exe", ["recv", "1", "--count", "6", "--baud", "9600"], ports="4")
+        # The new speed shows that the port is open and set up: only then is there a reader.
+        deadline = time.monotonic() + PEER_TIMEOUT
+        while peer.termios()[5] != termios.B9600 and program.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        peer.send(b"abc\x00\xffz")
+        code = wait(program)
+    expect(code == 0, "qev-uart recv --count 6: exit code %d" % code)
 
 
 @case
