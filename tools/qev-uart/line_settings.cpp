@@ -57,7 +57,7 @@ const Setting kSettings[] = {
     {"--rtscts", QEV_UART_PARAMS::CtsFlowSet | QEV_UART_PARAMS::RtsControlSet, &kOnOff,
      [](std::uint32_t v, DCB& d) {
          d.fOutxCtsFlow = v & 1u;
-         d.fRtsControl = v != 0 ? kRtsHandshake : kRtsEnable;
+         d.fRtsControl = (v != 0 ? kRtsHandshake : kRtsEnable) & 3u;
      }},
     {"--dsrflow", QEV_UART_PARAMS::DsrFlowSet, &kOnOff, [](std::uint32_t v, DCB& d) { d.fOutxDsrFlow = v & 1u; }},
     {"--dtr", QEV_UART_PARAMS::DtrControlSet, &kDtr, [](std::uint32_t v, DCB& d) { d.fDtrControl = v & 3u; }},
