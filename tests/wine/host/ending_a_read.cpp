@@ -69,7 +69,7 @@ int CloseDuringRead(Report& report, const Arguments& args) {
     ReadOutcome outcome;
     std::thread reader([&] { outcome = ReadOn(port, bytes); });
     // The request is made at once; this leaves it ample time to be waiting.
-    Sleep(500);
+    Sleep(1000);
     std::int32_t status = -1;
     report.Check(QEV_UART_Close(port, &status) != 0 && status == 0, "close while the read waits");
     reader.join();

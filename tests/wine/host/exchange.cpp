@@ -2,8 +2,6 @@
 // text, take in the peer's bytes into a vector the DLL has to grow, close.
 #include "scenarios.h"
 
-#include <windows.h>
-
 namespace wine_host {
 namespace {
 

@@ -2,8 +2,6 @@
 #include "expect_raise.h"
 #include "scenarios.h"
 
-#include <windows.h>
-
 namespace wine_host {
 
 // Against wine's own cfgmgr32, whose size query is a stub that fails: Open's enumeration
