@@ -29,12 +29,12 @@ fi
 
 # The export table (CTest in the cross build runs on this machine).
 ctest_log=$(ctest --preset mingw </dev/null 2>&1)
-ctest_rc=$?
 echo "$ctest_log"
 if [[ $ctest_log =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
     failed=$(( failed + BASH_REMATCH[1] ))
     passed=$(( passed + BASH_REMATCH[2] - BASH_REMATCH[1] ))
-elif (( ctest_rc != 0 )); then
+else
+    echo "FAIL  the export table test did not run"
     failed=$(( failed + 1 ))
 fi
 
