@@ -16,3 +16,6 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 cmake --preset asan -DQEV_WARNINGS_AS_ERRORS=ON
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+
+echo "== Windows DLL: cross-build with mingw-w64, export table, tests under wine"
+bash tests/wine/run.sh
