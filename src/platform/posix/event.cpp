@@ -1,0 +1,78 @@
+#include "platform/posix/event.h"
+
+#include "platform/api.h"
+#include "platform/posix/errors.h"
+
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace posix {
+namespace {
+
+// Every read and write creates and closes one event. Closed events are kept for reuse so
+// that this costs no allocation once a few exist.
+struct Spares {
+    static constexpr std::size_t kKept = 16;
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Event>> events;
+};
+
+Spares& TheSpares() {
+    static Spares spares;
+    return spares;
+}
+
+}  // namespace
+
+Event::Event(bool manualReset, bool signalled) : Object(kKind), signalled_(signalled), manualReset_(manualReset) {}
+
+std::shared_ptr<Event> Event::Create(bool manualReset, bool signalled) {
+    Spares& s = TheSpares();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.events.empty()) {
+            std::shared_ptr<Event> event = std::move(s.events.back());
+            s.events.pop_back();
+            event->manualReset_ = manualReset;
+            event->signalled_.store(signalled);
+            return event;
+        }
+    }
+    return std::make_shared<Event>(manualReset, signalled);
+}
+
+void SignalEvent(HANDLE handle, bool signalled) {
+    if (handle == nullptr) return;
+    if (std::shared_ptr<Event> event = Find<Event>(handle)) {
+        if (signalled) event->set();
+        else event->reset();
+    }
+}
+
+void Event::Recycle(std::shared_ptr<Event> event) {
+    // An event still held elsewhere (a completion setting it right now) is simply let go.
+    if (event.use_count() != 1) return;
+    Spares& s = TheSpares();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.events.size() < Spares::kKept) {
+        if (s.events.capacity() == 0) s.events.reserve(Spares::kKept);
+        s.events.push_back(std::move(event));
+    }
+}
+
+}  // namespace posix
+
+namespace platform {
+
+HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, const WCHAR* name) {
+    // A named event is shared between processes on Windows; there is nothing to share it with.
+    if (name != nullptr) return posix::Fail<HANDLE>(ERROR_NOT_SUPPORTED, nullptr);
+    try {
+        return posix::Register(posix::Event::Create(manualReset != FALSE, initialState != FALSE));
+    } catch (const std::bad_alloc&) {
+        return posix::Fail<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// Overlapped requests: ReadFile and WriteFile start one, GetOverlappedResult waits for it.
+#include "platform/api.h"
+#include "platform/posix/errors.h"
+#include "platform/posix/event.h"
+#include "platform/posix/handles.h"
+#include "platform/posix/serial_port.h"
+
+namespace platform {
+namespace {
+
+using posix::SerialPort;
+
+// Checks what every request needs; the port, or null with the last-error value set.
+std::shared_ptr<SerialPort> Prepare(HANDLE port, const void* buffer, DWORD size, DWORD* done, OVERLAPPED* overlapped) {
+    std::shared_ptr<SerialPort> p = posix::Find<SerialPort>(port);
+    if (!p) return posix::Fail(ERROR_INVALID_HANDLE, nullptr);
+    // Ports are opened for overlapped use only, where every request needs its OVERLAPPED.
+    if (overlapped == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER, nullptr);
+    if (buffer == nullptr && size > 0) return posix::Fail(ERROR_NOACCESS, nullptr);
+    if (overlapped->hEvent != nullptr) {
+        std::shared_ptr<posix::Event> event = posix::Find<posix::Event>(overlapped->hEvent);
+        if (!event) return posix::Fail(ERROR_INVALID_HANDLE, nullptr);
+        // Not signalled while the request is under way; signalled when it is over.
+        event->reset();
+    }
+    if (done != nullptr) *done = 0;
+    return p;
+}
+
+BOOL Started(DWORD error) { return posix::Fail(error == ERROR_SUCCESS ? ERROR_IO_PENDING : error); }
+
+}  // namespace
+
+BOOL ReadFile(HANDLE port, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped) {
+    std::shared_ptr<SerialPort> p = Prepare(port, buffer, toRead, read, overlapped);
+    if (!p) return FALSE;
+    return Started(p->startRead(overlapped, static_cast<unsigned char*>(buffer), toRead));
+}
+
+BOOL WriteFile(HANDLE port, const void* buffer, DWORD toWrite, DWORD* written, OVERLAPPED* overlapped) {
+    std::shared_ptr<SerialPort> p = Prepare(port, buffer, toWrite, written, overlapped);
+    if (!p) return FALSE;
+    return Started(p->startWrite(overlapped, static_cast<const unsigned char*>(buffer), toWrite));
+}
+
+BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred, BOOL wait) {
+    if (overlapped == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
+    std::shared_ptr<SerialPort> p = posix::Find<SerialPort>(port);
+    SerialPort::Completion c{SerialPort::Completion::State::Unknown, {0, ERROR_SUCCESS}};
+    if (p) c = p->await(overlapped, wait != FALSE);
+    if (c.state == SerialPort::Completion::State::Unknown) {
+        if (posix::TakeAbandoned(port, overlapped)) c = {SerialPort::Completion::State::Finished, {0, ERROR_OPERATION_ABORTED}};
+        else return posix::Fail(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    }
+    if (c.state == SerialPort::Completion::State::Incomplete) return posix::Fail(ERROR_IO_INCOMPLETE);
+    if (transferred != nullptr) *transferred = c.transfer.count;
+    if (c.transfer.error != ERROR_SUCCESS) return posix::Fail(c.transfer.error);
+    return TRUE;
+}
+
+}  // namespace platform

@@ -1,0 +1,272 @@
+#include "platform/posix/serial_port.h"
+
+#include "platform/posix/comm_state.h"
+#include "platform/posix/errors.h"
+#include "platform/posix/event.h"
+#include "platform/posix/line_attributes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <new>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace posix {
+namespace {
+
+struct Abandoned {
+    HANDLE port;
+    const OVERLAPPED* overlapped;
+};
+
+struct AbandonedList {
+    std::mutex mutex;
+    std::vector<Abandoned> requests;
+};
+
+AbandonedList& TheAbandoned() {
+    static AbandonedList list;
+    return list;
+}
+
+void Abandon(HANDLE port, const OVERLAPPED* overlapped) {
+    AbandonedList& a = TheAbandoned();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    try {
+        a.requests.push_back({port, overlapped});
+    } catch (const std::bad_alloc&) {
+        // Without memory the request is forgotten: waiting for it reports a closed handle.
+    }
+}
+
+// An OVERLAPPED that starts a new request no longer speaks of an old, closed port.
+void ForgetAbandoned(const OVERLAPPED* overlapped) {
+    AbandonedList& a = TheAbandoned();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    a.requests.erase(std::remove_if(a.requests.begin(), a.requests.end(),
+                                    [&](const Abandoned& r) { return r.overlapped == overlapped; }),
+                     a.requests.end());
+}
+
+ModemLines ReadModemLines(int fd) {
+    int bits = 0;
+    // A pseudo-terminal, for one, has no modem lines and refuses the request.
+    if (::ioctl(fd, TIOCMGET, &bits) != 0) return {false, false, false};
+    return {true, (bits & TIOCM_DTR) != 0, (bits & TIOCM_RTS) != 0};
+}
+
+// errno of the failure, or 0. A device without modem lines has nothing to set.
+int ApplyModemLines(int fd, const ModemLineRequest& request) {
+    int raise = 0;
+    int lower = 0;
+    if (request.dtr == LineLevel::High) raise |= TIOCM_DTR;
+    if (request.dtr == LineLevel::Low) lower |= TIOCM_DTR;
+    if (request.rts == LineLevel::High) raise |= TIOCM_RTS;
+    if (request.rts == LineLevel::Low) lower |= TIOCM_RTS;
+    if ((raise != 0 && ::ioctl(fd, TIOCMBIS, &raise) != 0) || (lower != 0 && ::ioctl(fd, TIOCMBIC, &lower) != 0)) {
+        if (errno == ENOTTY || errno == EINVAL) return 0;
+        return errno;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::shared_ptr<SerialPort> SerialPort::Open(const std::string& path, DWORD& error) {
+    UniqueFd tty(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    LineAttributes device{};
+    if (!tty.valid() || !ReadLineAttributes(tty.get(), device)) {
+        error = WindowsErrorFromErrno(errno);
+        return nullptr;
+    }
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake.valid()) {
+        error = WindowsErrorFromErrno(errno);
+        return nullptr;
+    }
+    auto port = std::make_shared<SerialPort>(std::move(tty), std::move(wake));
+    error = port->takeExclusiveUse();
+    if (error != ERROR_SUCCESS) return nullptr;
+    if (!WriteLineAttributes(port->tty_.get(), BinaryLine(device))) {
+        error = WindowsErrorFromErrno(errno);
+        return nullptr;
+    }
+    port->kept_ = InitialKept(device, ReadModemLines(port->tty_.get()));
+    port->requests_.reserve(4);
+    return port;
+}
+
+SerialPort::SerialPort(UniqueFd tty, UniqueFd wake)
+    : Object(kKind), tty_(std::move(tty)), wake_(std::move(wake)) {}
+
+SerialPort::~SerialPort() { releaseExclusiveUse(); }
+
+DWORD SerialPort::takeExclusiveUse() {
+    const int fd = tty_.get();
+    // TIOCEXCL keeps other programs out, except those with the privilege to ignore it;
+    // it is respected here even then.
+    int held = 0;
+    if (::ioctl(fd, TIOCGEXCL, &held) == 0 && held != 0) return ERROR_ACCESS_DENIED;
+    // The lock holds against every other open, root's and this process's own included.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : WindowsErrorFromErrno(errno);
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        const int e = errno;
+        ::flock(fd, LOCK_UN);
+        return WindowsErrorFromErrno(e);
+    }
+    exclusive_ = true;
+    return ERROR_SUCCESS;
+}
+
+void SerialPort::releaseExclusiveUse() {
+    if (!exclusive_) return;
+    // The tty keeps TIOCEXCL for as long as any descriptor has it open, not only this one.
+    ::ioctl(tty_.get(), TIOCNXCL);
+    ::flock(tty_.get(), LOCK_UN);
+    exclusive_ = false;
+}
+
+DWORD SerialPort::setQueues(DWORD input, DWORD output) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return ERROR_INVALID_HANDLE;
+    // Kept as asked: a tty's buffers are sized by its driver.
+    inputQueue_ = input;
+    outputQueue_ = output;
+    return ERROR_SUCCESS;
+}
+
+DWORD SerialPort::readState(DCB& dcb) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return ERROR_INVALID_HANDLE;
+    LineAttributes line{};
+    if (!ReadLineAttributes(tty_.get(), line)) return WindowsErrorFromErrno(errno);
+    dcb = DcbFromLine(line, kept_);
+    return ERROR_SUCCESS;
+}
+
+DWORD SerialPort::writeState(const DCB& dcb) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return ERROR_INVALID_HANDLE;
+    if (!DcbIsValid(dcb)) return ERROR_INVALID_PARAMETER;
+    const int fd = tty_.get();
+    LineAttributes before{};
+    if (!ReadLineAttributes(fd, before)) return WindowsErrorFromErrno(errno);
+    const LineAttributes asked = LineFromDcb(dcb, before);
+    if (!WriteLineAttributes(fd, asked)) return WindowsErrorFromErrno(errno);
+    LineAttributes after{};
+    DWORD failure = ERROR_SUCCESS;
+    if (!ReadLineAttributes(fd, after)) failure = WindowsErrorFromErrno(errno);
+    else if (!LineTaken(asked, after)) failure = ERROR_INVALID_PARAMETER;
+    else if (const int e = ApplyModemLines(fd, ModemLinesFromDcb(dcb))) failure = WindowsErrorFromErrno(e);
+    if (failure != ERROR_SUCCESS) {
+        WriteLineAttributes(fd, before);
+        return failure;
+    }
+    kept_ = dcb;
+    return ERROR_SUCCESS;
+}
+
+DWORD SerialPort::setTimeouts(const COMMTIMEOUTS& timeouts) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return ERROR_INVALID_HANDLE;
+    if (!TimeoutsAreValid(timeouts)) return ERROR_INVALID_PARAMETER;
+    timeouts_ = timeouts;
+    return ERROR_SUCCESS;
+}
+
+std::vector<SerialPort::Request>::iterator SerialPort::find(const OVERLAPPED* overlapped) {
+    return std::find_if(requests_.begin(), requests_.end(),
+                        [&](const Request& r) { return r.overlapped == overlapped; });
+}
+
+DWORD SerialPort::startRead(OVERLAPPED* overlapped, unsigned char* into, DWORD size) {
+    return start({overlapped, false, into, nullptr, size, overlapped->hEvent, {}, false});
+}
+
+DWORD SerialPort::startWrite(OVERLAPPED* overlapped, const unsigned char* from, DWORD size) {
+    return start({overlapped, true, nullptr, from, size, overlapped->hEvent, {}, false});
+}
+
+DWORD SerialPort::start(const Request& request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return ERROR_INVALID_HANDLE;
+    // One OVERLAPPED describes one request at a time.
+    if (find(request.overlapped) != requests_.end()) return ERROR_INVALID_PARAMETER;
+    try {
+        requests_.push_back(request);
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    requests_.back().timeouts = timeouts_;
+    ForgetAbandoned(request.overlapped);
+    return ERROR_SUCCESS;
+}
+
+SerialPort::Completion SerialPort::await(OVERLAPPED* overlapped, bool wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto it = find(overlapped);
+    if (it == requests_.end()) return {Completion::State::Unknown, {0, ERROR_SUCCESS}};
+    if (!wait) return {Completion::State::Incomplete, {0, ERROR_IO_INCOMPLETE}};
+    // A request has one waiter: a second finds it under way.
+    if (it->running) return {Completion::State::Finished, {0, ERROR_INVALID_PARAMETER}};
+    it->running = true;
+    const Request request = *it;
+    ++running_;
+    lock.unlock();
+
+    const Transfer transfer = perform(request);
+
+    lock.lock();
+    requests_.erase(find(overlapped));
+    if (--running_ == 0) idle_.notify_all();
+    lock.unlock();
+    SignalEvent(request.event, true);
+    return {Completion::State::Finished, transfer};
+}
+
+Transfer SerialPort::perform(const Request& request) {
+    std::lock_guard<std::mutex> turn(request.writes ? writeTurn_ : readTurn_);
+    if (closed_) return {0, ERROR_OPERATION_ABORTED};
+    if (!request.writes) {
+        return ReadFromLine(tty_.get(), wake_.get(), request.into, request.size, PlanRead(request.timeouts, request.size));
+    }
+    return WriteToLine(tty_.get(), wake_.get(), request.from, request.size, PlanWrite(request.timeouts, request.size));
+}
+
+void SerialPort::shutdown() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    closed_ = true;
+    const std::uint64_t one = 1;
+    // An eventfd takes this write unless its counter is full, which one write cannot make it.
+    [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
+    for (auto it = requests_.begin(); it != requests_.end();) {
+        if (it->running) {
+            ++it;
+            continue;
+        }
+        Abandon(handle(), it->overlapped);
+        SignalEvent(it->event, true);
+        it = requests_.erase(it);
+    }
+    idle_.wait(lock, [&] { return running_ == 0; });
+    releaseExclusiveUse();
+}
+
+bool TakeAbandoned(HANDLE port, const OVERLAPPED* overlapped) {
+    AbandonedList& a = TheAbandoned();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    auto it = std::find_if(a.requests.begin(), a.requests.end(),
+                           [&](const Abandoned& r) { return r.port == port && r.overlapped == overlapped; });
+    if (it == a.requests.end()) return false;
+    a.requests.erase(it);
+    return true;
+}
+
+}  // namespace posix

@@ -1,0 +1,83 @@
+// Text conversion: the ANSI code page here is UTF-8, so CP_ACP and CP_UTF8 convert alike.
+#include "platform/api.h"
+#include "platform/posix/errors.h"
+#include "platform/posix/utf.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace platform {
+namespace {
+
+bool KnownCodePage(UINT codePage) { return codePage == CP_ACP || codePage == CP_UTF8; }
+
+// The whole input: a count of -1 means up to and with its zero unit.
+template <class Unit>
+std::basic_string_view<Unit> Input(const Unit* text, int count) {
+    if (count >= 0) return {text, static_cast<std::size_t>(count)};
+    return {text, std::char_traits<Unit>::length(text) + 1};
+}
+
+// Hands over the converted text, or with no room given its size; output that does not fit
+// is refused whole.
+template <class Unit>
+int Deliver(const std::basic_string<Unit>& converted, Unit* out, int outCount) {
+    if (converted.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return posix::Fail(ERROR_INSUFFICIENT_BUFFER, 0);
+    }
+    const int size = static_cast<int>(converted.size());
+    if (outCount == 0) return size;
+    if (size > outCount) return posix::Fail(ERROR_INSUFFICIENT_BUFFER, 0);
+    std::copy(converted.begin(), converted.end(), out);
+    return size;
+}
+
+}  // namespace
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* multiByte, int multiByteCount, WCHAR* wide,
+                        int wideCount) {
+    if (!KnownCodePage(codePage)) return posix::Fail(ERROR_INVALID_PARAMETER, 0);
+    // MB_PRECOMPOSED belongs to the ANSI code page; UTF-8 takes no flag but the strict one.
+    const DWORD allowed = MB_ERR_INVALID_CHARS | (codePage == CP_ACP ? MB_PRECOMPOSED : 0);
+    if ((flags & ~allowed) != 0) return posix::Fail(ERROR_INVALID_FLAGS, 0);
+    if (multiByte == nullptr || multiByteCount == 0 || multiByteCount < -1 || wideCount < 0 ||
+        (wide == nullptr && wideCount > 0)) {
+        return posix::Fail(ERROR_INVALID_PARAMETER, 0);
+    }
+    try {
+        // Kept between calls, so a conversion allocates nothing once the thread has done one.
+        thread_local WString converted;
+        if (!posix::Utf8ToUtf16(Input(multiByte, multiByteCount), (flags & MB_ERR_INVALID_CHARS) != 0, converted)) {
+            return posix::Fail(ERROR_NO_UNICODE_TRANSLATION, 0);
+        }
+        return Deliver(converted, wide, wideCount);
+    } catch (const std::bad_alloc&) {
+        return posix::Fail(ERROR_NOT_ENOUGH_MEMORY, 0);
+    }
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int wideCount, char* multiByte,
+                        int multiByteCount, const char* defaultChar, BOOL* usedDefaultChar) {
+    if (!KnownCodePage(codePage)) return posix::Fail(ERROR_INVALID_PARAMETER, 0);
+    if ((flags & ~WC_ERR_INVALID_CHARS) != 0) return posix::Fail(ERROR_INVALID_FLAGS, 0);
+    // UTF-8 has a sequence for every character: there is no default character to use.
+    if (defaultChar != nullptr || usedDefaultChar != nullptr) return posix::Fail(ERROR_INVALID_PARAMETER, 0);
+    if (wide == nullptr || wideCount == 0 || wideCount < -1 || multiByteCount < 0 ||
+        (multiByte == nullptr && multiByteCount > 0)) {
+        return posix::Fail(ERROR_INVALID_PARAMETER, 0);
+    }
+    try {
+        thread_local std::string converted;
+        if (!posix::Utf16ToUtf8(Input(wide, wideCount), (flags & WC_ERR_INVALID_CHARS) != 0, converted)) {
+            return posix::Fail(ERROR_NO_UNICODE_TRANSLATION, 0);
+        }
+        return Deliver(converted, multiByte, multiByteCount);
+    } catch (const std::bad_alloc&) {
+        return posix::Fail(ERROR_NOT_ENOUGH_MEMORY, 0);
+    }
+}
+
+}  // namespace platform

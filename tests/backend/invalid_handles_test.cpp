@@ -1,0 +1,105 @@
+// Every call given a handle that names no object of its kind fails with
+// ERROR_INVALID_HANDLE and touches nothing.
+#include "port_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct NamedHandle {
+    const char* name;
+    HANDLE handle;
+};
+
+struct NamedCall {
+    const char* name;
+    std::function<BOOL(HANDLE)> call;
+};
+
+std::vector<NamedCall> PortCalls() {
+    static char buffer[8];
+    static OVERLAPPED ov{};
+    static DCB dcb{};
+    static COMMTIMEOUTS timeouts{10, 0, 0, 0, 0};
+    return {
+        {"SetupComm", [](HANDLE h) { return platform::SetupComm(h, 512, 512); }},
+        {"GetCommState", [](HANDLE h) { return platform::GetCommState(h, &dcb); }},
+        {"SetCommState",
+         [](HANDLE h) {
+             dcb.BaudRate = 9600;
+             dcb.ByteSize = 8;
+             dcb.XonChar = 1;
+             return platform::SetCommState(h, &dcb);
+         }},
+        {"SetCommTimeouts", [](HANDLE h) { return platform::SetCommTimeouts(h, &timeouts); }},
+        {"ReadFile", [](HANDLE h) { return platform::ReadFile(h, buffer, sizeof buffer, nullptr, &ov); }},
+        {"WriteFile", [](HANDLE h) { return platform::WriteFile(h, buffer, sizeof buffer, nullptr, &ov); }},
+        {"GetOverlappedResult",
+         [](HANDLE h) {
+             DWORD n = 0;
+             return platform::GetOverlappedResult(h, &ov, &n, TRUE);
+         }},
+    };
+}
+
+void ExpectAllRefused(const std::vector<NamedHandle>& handles, const std::vector<NamedCall>& calls) {
+    for (const NamedHandle& h : handles) {
+        for (const NamedCall& c : calls) {
+            SCOPED_TRACE(std::string(c.name) + " with " + h.name);
+            platform::GetLastError();
+            EXPECT_FALSE(c.call(h.handle));
+            EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_HANDLE);
+        }
+    }
+}
+
+TEST(InvalidHandles, EveryPortCallRefusesEveryKindOfNonPort) {
+    testsupport::PtyPair pty;
+    const HANDLE closedPort = backendtest::OpenPort(pty.slavePath());
+    ASSERT_NE(closedPort, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(platform::CloseHandle(closedPort));
+    const HANDLE closedEvent = platform::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(platform::CloseHandle(closedEvent));
+    const HANDLE event = platform::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    int local = 0;
+    const std::vector<NamedHandle> handles = {
+        {"null", nullptr},
+        {"INVALID_HANDLE_VALUE", INVALID_HANDLE_VALUE},
+        {"a closed port", closedPort},
+        {"a closed event", closedEvent},
+        {"an event", event},
+        {"standard input", platform::GetStdHandle(STD_INPUT_HANDLE)},
+        {"a made-up value", reinterpret_cast<HANDLE>(std::uintptr_t{0x12345678})},
+        {"the address of something else", &local},
+    };
+    ExpectAllRefused(handles, PortCalls());
+    EXPECT_TRUE(platform::CloseHandle(event));
+}
+
+TEST(InvalidHandles, CloseHandleAndSetConsoleModeRefuseWhatIsNotTheirs) {
+    const HANDLE closedEvent = platform::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(platform::CloseHandle(closedEvent));
+    backendtest::PortOnPty p;
+    int local = 0;
+    const std::vector<NamedHandle> unknown = {
+        {"null", nullptr},
+        {"INVALID_HANDLE_VALUE", INVALID_HANDLE_VALUE},
+        {"a closed event", closedEvent},
+        {"a made-up value", reinterpret_cast<HANDLE>(std::uintptr_t{0xDEADBEEF})},
+        {"the address of something else", &local},
+    };
+    ExpectAllRefused(unknown, {{"CloseHandle", [](HANDLE h) { return platform::CloseHandle(h); }}});
+    std::vector<NamedHandle> noConsole = unknown;
+    noConsole.push_back({"a port", p.port});
+    ExpectAllRefused(noConsole, {{"SetConsoleMode", [](HANDLE h) { return platform::SetConsoleMode(h, 1); }}});
+    // A port closed twice is refused the second time.
+    const HANDLE port = p.port;
+    p.close();
+    ExpectAllRefused({{"a closed port", port}}, {{"CloseHandle", [](HANDLE h) { return platform::CloseHandle(h); }}});
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// Overlapped reads and writes on a pseudo-terminal: counts, time-outs, events, closing from
+// another thread, a read and a write at once, a hung-up line.
+#include "port_harness.h"
+
+#include "platform/posix/event.h"
+#include "platform/posix/handles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using backendtest::Outcome;
+using backendtest::PortOnPty;
+using backendtest::ReadOnce;
+using backendtest::Requester;
+using backendtest::Watchdog;
+using backendtest::WriteOnce;
+using namespace std::chrono_literals;
+
+constexpr char kXoff = 0x13;
+constexpr char kXon = 0x11;
+
+bool Signalled(HANDLE event) { return posix::Find<posix::Event>(event)->signalled(); }
+
+// Output that stops when the far end sends XOFF, so that a write can be made to wait.
+void StopOutput(PortOnPty& p) {
+    DCB dcb{};
+    ASSERT_TRUE(platform::GetCommState(p.port, &dcb));
+    dcb.fOutX = 1;
+    ASSERT_TRUE(platform::SetCommState(p.port, &dcb));
+    // The tty acts on XOFF in input order: once the byte behind it has been read, it is stopped.
+    p.pty.send(std::string(1, kXoff) + "!");
+    std::string got;
+    ASSERT_TRUE(ReadOnce(p.port, got).ok);
+    ASSERT_EQ(got, "!");
+}
+
+TEST(Read, BytesSentTogetherComeBackFromOneRead) {
+    PortOnPty p;
+    p.pty.send("12345");
+    std::string got;
+    const Outcome o = ReadOnce(p.port, got);
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.count, 5u);
+    EXPECT_EQ(got, "12345");
+}
+
+TEST(Read, ThreeThousandBytesComeAsTwoFullReadsAndTheRest) {
+    PortOnPty p;
+    std::string sent;
+    for (int i = 0; i < 3000; ++i) sent.push_back(static_cast<char>('A' + i % 26));
+    p.pty.send(sent);
+    std::string all;
+    for (const DWORD expected : {1024u, 1024u, 952u}) {
+        std::string got;
+        const Outcome o = ReadOnce(p.port, got);
+        ASSERT_TRUE(o.ok) << o.error;
+        EXPECT_EQ(o.count, expected);
+        all += got;
+    }
+    EXPECT_EQ(all, sent);
+}
+
+TEST(Read, AfterTheFirstByteTheIntervalEndsIt) {
+    PortOnPty p;
+    Requester reader([&] {
+        std::string got;
+        Outcome o = ReadOnce(p.port, got);
+        o.count = got == "ab" ? o.count : 0;
+        return o;
+    });
+    ASSERT_TRUE(backendtest::BlockedInPoll(reader.tid()));
+    // Nothing came: the read still waits, without limit, for its first byte.
+    p.pty.send("ab");
+    const Outcome o = reader.join();
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.count, 2u);
+}
+
+TEST(Read, TimeoutsOtherThanTheLibrarysFollowTheWindowsModel) {
+    struct Case {
+        const char* name;
+        COMMTIMEOUTS timeouts;
+        std::string waiting;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"MAXDWORD interval, nothing there: at once with nothing", {MAXDWORD, 0, 0, 0, 0}, "", 0},
+        {"MAXDWORD interval: at once with what is there", {MAXDWORD, 0, 0, 0, 0}, "xyz", 3},
+        {"a total time-out with nothing: done, empty", {0, 0, 30, 0, 0}, "", 0},
+        {"a total time-out ends with what came", {0, 0, 30, 0, 0}, "pq", 2},
+        {"MAXDWORD, MAXDWORD, constant: on the first data", {MAXDWORD, MAXDWORD, 5000, 0, 0}, "m", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watchdog dog(c.name);
+        PortOnPty p(c.timeouts);
+        if (!c.waiting.empty()) {
+            p.pty.send(c.waiting);
+            ASSERT_TRUE(p.waitUntilReadable());
+        }
+        std::string got;
+        const Outcome o = ReadOnce(p.port, got);
+        ASSERT_TRUE(o.ok) << o.error;
+        EXPECT_EQ(o.count, c.expected);
+        EXPECT_EQ(got, c.waiting.substr(0, c.expected));
+    }
+}
+
+TEST(Overlapped, ARequestIsPendingUntilWaitedForAndItsEventFollowsIt) {
+    PortOnPty p;
+    const HANDLE event = platform::CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    ASSERT_NE(event, nullptr);
+    p.pty.send("hi");
+    char buffer[16];
+    OVERLAPPED ov{};
+    ov.hEvent = event;
+    DWORD count = 99;
+    EXPECT_FALSE(platform::ReadFile(p.port, buffer, sizeof buffer, &count, &ov));
+    EXPECT_EQ(platform::GetLastError(), ERROR_IO_PENDING);
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(Signalled(event));  // reset when the request started
+
+    EXPECT_FALSE(platform::GetOverlappedResult(p.port, &ov, &count, FALSE));
+    EXPECT_EQ(platform::GetLastError(), ERROR_IO_INCOMPLETE);
+    // The same OVERLAPPED cannot start a second request meanwhile.
+    EXPECT_FALSE(platform::ReadFile(p.port, buffer, sizeof buffer, &count, &ov));
+    EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_PARAMETER);
+
+    ASSERT_TRUE(platform::GetOverlappedResult(p.port, &ov, &count, TRUE));
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(std::string(buffer, 2), "hi");
+    EXPECT_TRUE(Signalled(event));  // set at completion
+
+    // Once delivered, the request is gone.
+    EXPECT_FALSE(platform::GetOverlappedResult(p.port, &ov, &count, TRUE));
+    EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_PARAMETER);
+    OVERLAPPED unknown{};
+    EXPECT_FALSE(platform::GetOverlappedResult(p.port, &unknown, &count, FALSE));
+    EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(platform::GetOverlappedResult(p.port, nullptr, &count, TRUE));
+    EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(platform::CloseHandle(event));
+}
+
+TEST(Overlapped, RequestsNeedAnOverlappedABufferAndAnEventOrNone) {
+    PortOnPty p;
+    char buffer[4];
+    DWORD count = 0;
+    EXPECT_FALSE(platform::ReadFile(p.port, buffer, sizeof buffer, &count, nullptr));
+    EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(platform::WriteFile(p.port, buffer, sizeof buffer, &count, nullptr));
+    EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_PARAMETER);
+    OVERLAPPED ov{};
+    EXPECT_FALSE(platform::ReadFile(p.port, nullptr, 4, &count, &ov));
+    EXPECT_EQ(platform::GetLastError(), ERROR_NOACCESS);
+    ov.hEvent = p.port;  // a port is no event
+    EXPECT_FALSE(platform::WriteFile(p.port, buffer, sizeof buffer, &count, &ov));
+    EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_HANDLE);
+    // A zero-byte request completes at once, on waiting, with nothing.
+    OVERLAPPED empty{};
+    const Outcome o = backendtest::Await(p.port, empty, platform::WriteFile(p.port, nullptr, 0, &count, &empty));
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.count, 0u);
+}
+
+TEST(Close, AWaitingReadEndsAbortedWhenAnotherThreadClosesThePort) {
+    Watchdog dog("a read waiting while its port is closed");
+    PortOnPty p;
+    Requester reader([&] {
+        std::string got;
+        return ReadOnce(p.port, got);
+    });
+    ASSERT_TRUE(backendtest::BlockedInPoll(reader.tid()));
+    p.close();
+    const Outcome o = reader.join();
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, ERROR_OPERATION_ABORTED);
+}
+
+TEST(Close, ARequestStartedButNotYetWaitedForEndsAbortedToo) {
+    PortOnPty p;
+    const HANDLE event = platform::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    char buffer[8];
+    OVERLAPPED ov{};
+    ov.hEvent = event;
+    DWORD count = 0;
+    ASSERT_FALSE(platform::ReadFile(p.port, buffer, sizeof buffer, &count, &ov));
+    const HANDLE closed = p.port;
+    p.close();
+    EXPECT_TRUE(Signalled(event));
+    EXPECT_FALSE(platform::GetOverlappedResult(closed, &ov, &count, TRUE));
+    EXPECT_EQ(platform::GetLastError(), ERROR_OPERATION_ABORTED);
+    // Only once: afterwards the handle is simply closed.
+    EXPECT_FALSE(platform::GetOverlappedResult(closed, &ov, &count, TRUE));
+    EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_TRUE(platform::CloseHandle(event));
+}
+
+TEST(Close, AWaitingWriteEndsAbortedWhenAnotherThreadClosesThePort) {
+    Watchdog dog("a write waiting while its port is closed");
+    PortOnPty p;
+    StopOutput(p);
+    Requester writer([&] { return WriteOnce(p.port, "held"); });
+    ASSERT_TRUE(backendtest::BlockedInPoll(writer.tid()));
+    p.close();
+    const Outcome o = writer.join();
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, ERROR_OPERATION_ABORTED);
+}
+
+TEST(Concurrency, AReadAndAWriteWaitOnOneHandleAtOnce) {
+    Watchdog dog("a read and a write in flight together");
+    PortOnPty p;
+    StopOutput(p);
+    Requester writer([&] { return WriteOnce(p.port, "outgoing"); });
+    ASSERT_TRUE(backendtest::BlockedInPoll(writer.tid()));
+    std::string got;
+    Requester reader([&] { return ReadOnce(p.port, got); });
+    ASSERT_TRUE(backendtest::BlockedInPoll(reader.tid()));
+
+    // The read completes while the write still waits for XON...
+    p.pty.send("incoming");
+    const Outcome in = reader.join();
+    ASSERT_TRUE(in.ok) << in.error;
+    EXPECT_EQ(got, "incoming");
+    EXPECT_TRUE(backendtest::BlockedInPoll(writer.tid()));
+    // ...which then lets it through.
+    p.pty.send(std::string(1, kXon));
+    const Outcome out = writer.join();
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.count, 8u);
+    EXPECT_EQ(p.pty.receive(8), "outgoing");
+}
+
+TEST(Write, ATotalTimeoutCompletesTheWriteWithWhatWentOut) {
+    Watchdog dog("a write with a total time-out on a stopped line");
+    PortOnPty p(COMMTIMEOUTS{10, 0, 0, 0, 50});
+    StopOutput(p);
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome o = WriteOnce(p.port, "late");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.count, 0u);
+}
+
+TEST(HangUp, AReadWaitingWhenThePeerHangsUpEndsWithDeviceNotConnected) {
+    Watchdog dog("a read on a line that hangs up");
+    PortOnPty p;
+    Requester reader([&] {
+        std::string got;
+        return ReadOnce(p.port, got);
+    });
+    ASSERT_TRUE(backendtest::BlockedInPoll(reader.tid()));
+    p.pty.hangUp();
+    const Outcome o = reader.join();
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, ERROR_DEVICE_NOT_CONNECTED);
+    // And so does everything after it, at once.
+    std::string got;
+    EXPECT_EQ(ReadOnce(p.port, got).error, ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(WriteOnce(p.port, "x").error, ERROR_DEVICE_NOT_CONNECTED);
+    DCB dcb{};
+    EXPECT_FALSE(platform::GetCommState(p.port, &dcb));
+    EXPECT_EQ(platform::GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+}
+
+}  // namespace
