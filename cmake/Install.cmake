@@ -45,7 +45,8 @@ include(CPack)
 
 if(QEV_BUILD_TESTS AND NOT WIN32)
     # Installs into a scratch prefix, builds a separate host against it with find_package and
-    # with pkg-config, and runs both; then checks the archive CPack makes.
+    # with pkg-config, and runs both; then checks the archive CPack makes. The host is built
+    # with this build's flags, as a host must match the library (sanitizers included).
     enable_testing()
     add_test(NAME install.consumer_builds_against_installed_package
         COMMAND ${CMAKE_COMMAND}
@@ -53,6 +54,8 @@ if(QEV_BUILD_TESTS AND NOT WIN32)
             -DCONSUMER_DIR=${PROJECT_SOURCE_DIR}/tests/consumer
             -DWORK_DIR=${CMAKE_BINARY_DIR}/install-test
             -DCXX=${CMAKE_CXX_COMPILER}
+            "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
+            "-DLINK_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
             -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
             -P ${PROJECT_SOURCE_DIR}/tests/consumer/check_installed_package.cmake)
     add_test(NAME install.archive_holds_the_installed_tree

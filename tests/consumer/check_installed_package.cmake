@@ -1,4 +1,5 @@
-# cmake -DBUILD_DIR=... -DCONSUMER_DIR=... -DWORK_DIR=... -DCXX=... -DLIBDIR=... -P this file
+# cmake -DBUILD_DIR=... -DCONSUMER_DIR=... -DWORK_DIR=... -DCXX=... [-DCXX_FLAGS=... -DLINK_FLAGS=...]
+#       -DLIBDIR=... -P this file
 #
 # Installs the build into a scratch prefix, then builds the consumer host against the
 # installed tree twice, with find_package and with pkg-config, and runs both builds and the
@@ -43,7 +44,8 @@ expect_output("6.0\n")
 
 # With find_package: the imported target carries the include path and the library.
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/cmake-build
-    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})
+    -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}"
+    -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
 run(${WORK_DIR}/cmake-build/consumer)
 expect_output("QEV_SDK_Uart 0x0600\n")
@@ -54,6 +56,7 @@ run(pkg-config --modversion QEV_SDK_Uart)
 expect_output("6.0.0\n")
 run(pkg-config --cflags --libs QEV_SDK_Uart)
 separate_arguments(flags UNIX_COMMAND "${run_output}")
-run(${CXX} -std=c++17 ${CONSUMER_DIR}/main.cpp ${flags} -o ${WORK_DIR}/pkg-config-consumer)
+separate_arguments(build_flags UNIX_COMMAND "${CXX_FLAGS} ${LINK_FLAGS}")
+run(${CXX} -std=c++17 ${build_flags} ${CONSUMER_DIR}/main.cpp ${flags} -o ${WORK_DIR}/pkg-config-consumer)
 run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR} ${WORK_DIR}/pkg-config-consumer)
 expect_output("QEV_SDK_Uart 0x0600\n")

@@ -1,6 +1,5 @@
 """qev-uart recv: what the peer sends comes out, as text or as hexadecimal."""
 
-import signal
 import termios
 import unittest
 
@@ -30,7 +29,7 @@ class RecvTest(E2ECase):
         self.assertTrue(console.output().endswith(
             b"\n00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f\n10 11 12 13\n"), console.output())
 
-    def test_ctrl_c_ends_it_and_the_terminal_is_restored(self):
+    def test_ctrl_c_closes_the_port_ends_it_and_restores_the_terminal(self):
         line = self.one_usb_port()
 
         # Output processing off, so that the library's switching it on is seen to be undone.
@@ -42,8 +41,13 @@ class RecvTest(E2ECase):
         line.peer_send(b"first")
         self.assert_waits_for(console, b"first")
         console.type(b"\x03")
-        self.assertEqual(console.finish(), -signal.SIGINT, console.errors())
+        self.assertEqual(console.finish(), 130, console.errors())
+        self.assertEqual(console.errors(), b"")
         self.assert_modes_restored(console)
+        # The port was given back: the next program may have it.
+        sender = self.qev_uart("send", "1", "again")
+        self.assertEqual(sender.finish(), 0, sender.output())
+        self.assertEqual(line.peer_receive(5), b"again")
 
 
 if __name__ == "__main__":

@@ -35,11 +35,20 @@ class TermTest(E2ECase):
         self.assert_modes_restored(console)
 
     def test_ctrl_c_interrupts_it_and_the_terminal_is_restored(self):
-        self.one_usb_port()
+        line = self.one_usb_port()
         console = self.qev_uart("term", "1")
         self.assert_waits_for(console, READY, stream="errors")
         console.type(b"\x03")
-        self.assertEqual(console.finish(), -signal.SIGINT, console.errors())
+        self.assertEqual(console.finish(), 130, console.errors())
+        self.assert_modes_restored(console)
+        self.assertEqual(line.peer_receive(1, timeout=0.5), b"", "Ctrl-C is not sent")
+
+    def test_termination_restores_the_terminal_too(self):
+        self.one_usb_port()
+        console = self.qev_uart("term", "1")
+        self.assert_waits_for(console, READY, stream="errors")
+        console.process.send_signal(signal.SIGTERM)
+        self.assertEqual(console.finish(), 130, console.errors())
         self.assert_modes_restored(console)
 
 

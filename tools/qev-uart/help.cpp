@@ -65,7 +65,8 @@ const Topic kTopics[] = {
      true},
     {"recv", "usage: qev-uart recv PORT [--count N] [--hex] [SETTINGS]\n",
      "Opens port number PORT and prints what it receives, as it arrives, until N bytes have\n"
-     "arrived or, without --count, until interrupted (Ctrl-C).\n"
+     "arrived or, without --count, until interrupted: Ctrl-C closes the port and ends it with\n"
+     "exit status 130.\n"
      "  --count N   stop after N bytes; bytes beyond the Nth are not printed\n"
      "  --hex       print bytes as hexadecimal, 16 to a line, instead of as text\n"
      "The library pauses one second after each read, so at most 1024 bytes a second come in.\n"
@@ -75,7 +76,7 @@ const Topic kTopics[] = {
      "Opens port number PORT and connects the terminal to it: every key goes out to the port\n"
      "as it is typed (the terminal does not echo it), and what the port sends is printed as it\n"
      "arrives (the library pauses one second after each read). Ctrl-] ends the session;\n"
-     "Ctrl-C interrupts it.\n"
+     "Ctrl-C interrupts it, with exit status 130.\n"
      "Needs a terminal on standard input and standard output.\n",
      true},
 };

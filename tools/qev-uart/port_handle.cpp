@@ -21,10 +21,10 @@ PortHandle::PortHandle(std::int32_t number, const QEV_UART_PARAMS& params) {
 PortHandle::~PortHandle() { Close(); }
 
 void PortHandle::Close() {
-    if (handle_ == nullptr) return;
+    const HANDLE open = handle_.exchange(nullptr);
+    if (open == nullptr) return;
     std::int32_t status = 1;
-    QEV_UART_Close(handle_, &status);
-    handle_ = nullptr;
+    QEV_UART_Close(open, &status);
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 
 #include "QEV_SDK_Uart.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace host {
@@ -19,11 +20,12 @@ public:
     explicit operator bool() const { return handle_ != nullptr; }
     HANDLE get() const { return handle_; }
 
-    // Closes the port now; a read waiting on it in another thread ends quietly.
+    // Closes the port now, from any thread; a read waiting on it ends quietly. Once closed,
+    // get() is null and further calls do nothing.
     void Close();
 
 private:
-    HANDLE handle_ = nullptr;
+    std::atomic<HANDLE> handle_{nullptr};
 };
 
 }  // namespace host

@@ -13,10 +13,13 @@ PortPrinter::PortPrinter(PortHandle& port) : port_(port), thread_([this, handle 
 PortPrinter::~PortPrinter() { Stop(); }
 
 void PortPrinter::Stop() {
-    if (!thread_.joinable()) return;
+    Interrupt();
+    if (thread_.joinable()) thread_.join();
+}
+
+void PortPrinter::Interrupt() {
     stopping_ = true;
     port_.Close();
-    thread_.join();
 }
 
 void PortPrinter::Run(HANDLE port) {

@@ -19,6 +19,8 @@ public:
 
     // Closes the port, which ends the waiting read quietly, and waits for the thread.
     void Stop();
+    // Closes the port and lets the thread end, without waiting for it: safe from any thread.
+    void Interrupt();
     // The thread has ended by itself, because a read failed.
     bool finished() const { return finished_; }
     // Why the thread ended by itself; read it after Stop().

@@ -12,7 +12,7 @@
 namespace host {
 namespace {
 constexpr char kQuitKey = '\x1d';  // Ctrl-]
-constexpr int kKeyWaitMs = 100;    // how soon a failed read is noticed while no key comes
+constexpr int kKeyWaitMs = 100;    // how soon a failed read or an interrupt is noticed
 }  // namespace
 
 int RunTerm(const Command& command) {
@@ -24,9 +24,10 @@ int RunTerm(const Command& command) {
     }
     PrintError("connected to port " + std::to_string(command.port) + "; Ctrl-] quits");
     PortPrinter printer(port);
+    const InterruptHandler interrupt([&printer] { printer.Interrupt(); });
     std::string typed;
     bool quit = false;
-    while (!quit && !printer.finished()) {
+    while (!quit && !printer.finished() && !interrupt.interrupted()) {
         if (WaitForKeys(typed, kKeyWaitMs) == KeyWait::Closed) break;
         const std::size_t quitAt = typed.find(kQuitKey);
         if (quitAt != std::string::npos) {
@@ -35,10 +36,17 @@ int RunTerm(const Command& command) {
         }
         // A character whose bytes are still coming waits for the rest.
         const std::size_t complete = quit ? typed.size() : CompleteUtf8Prefix(typed);
-        WriteText(port.get(), std::string_view(typed).substr(0, complete));
+        try {
+            WriteText(port.get(), std::string_view(typed).substr(0, complete));
+        } catch (const wexception&) {
+            // The interrupt closed the port under this write.
+            if (interrupt.interrupted()) break;
+            throw;
+        }
         typed.erase(0, complete);
     }
     printer.Stop();
+    if (interrupt.interrupted()) return kInterruptedStatus;
     if (printer.error()) {
         PrintError(*printer.error());
         return 1;

@@ -3,20 +3,50 @@
 // starts and restores them on every way out. One implementation per platform.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace host {
 
 class TerminalModes {
 public:
     // Saves the modes of standard input and output (those that are terminals) and makes an
-    // interrupt (Ctrl-C, termination, hang-up) restore them before it ends the program.
+    // interrupt (Ctrl-C, termination, hang-up) restore them before it ends the program,
+    // unless an InterruptHandler takes the interrupt.
     TerminalModes();
     // Flushes standard output and restores the saved modes.
     ~TerminalModes();
     TerminalModes(const TerminalModes&) = delete;
     TerminalModes& operator=(const TerminalModes&) = delete;
 };
+
+// While it lives, the first interrupt does not end the program: it runs `stop` on a thread of
+// its own, so that a command waiting in the library can close its port (which ends a waiting
+// read quietly) and finish in order. A second interrupt ends the program at once.
+class InterruptHandler {
+public:
+    explicit InterruptHandler(std::function<void()> stop);
+    ~InterruptHandler();
+    InterruptHandler(const InterruptHandler&) = delete;
+    InterruptHandler& operator=(const InterruptHandler&) = delete;
+
+    bool interrupted() const { return interrupted_; }
+    // What the interrupt does, once the platform has it outside its signal context.
+    void Fire() {
+        interrupted_ = true;
+        stop_();
+    }
+
+private:
+    std::function<void()> stop_;
+    std::atomic<bool> interrupted_{false};
+    std::thread watcher_;  // where the platform needs one to leave the signal context
+};
+
+// The exit status of a command ended by an interrupt, as a shell reports one ended by SIGINT.
+inline constexpr int kInterruptedStatus = 130;
 
 // Makes standard input deliver each key as it is typed, without echo, with Ctrl-C still
 // interrupting: the mode every QEV_UART_Write sets, taken from the first key on. False when

@@ -1,9 +1,10 @@
-// Terminal modes and keys over termios and poll.
+// Terminal modes, interrupts and keys over termios, signals and poll.
 #include "terminal.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +23,14 @@ SavedModes g_saved[] = {{STDIN_FILENO, false, {}}, {STDOUT_FILENO, false, {}}};
 
 const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// The signal handler hands an interrupt to the InterruptHandler's watcher through this pipe,
+// made once and kept for the life of the process so the handler never writes to a stale fd.
+int g_wake[2] = {-1, -1};
+volatile std::sig_atomic_t g_catching = 0;  // an InterruptHandler is waiting
+volatile std::sig_atomic_t g_caught = 0;    // and has been handed an interrupt
+constexpr char kInterrupted = 'i';
+constexpr char kFinished = 'f';
+
 // tcsetattr is async-signal-safe, so the handler can use this as it is.
 void RestoreModes() {
     for (const SavedModes& s : g_saved) {
@@ -29,9 +38,24 @@ void RestoreModes() {
     }
 }
 
-extern "C" void RestoreAndDie(int signal) {
+void Wake(char why) {
+    while (write(g_wake[1], &why, 1) < 0 && errno == EINTR) {
+    }
+}
+
+extern "C" void OnInterrupt(int signal) {
+    if (g_catching != 0 && g_caught == 0) {
+        g_caught = 1;
+        const int saved = errno;
+        Wake(kInterrupted);
+        errno = saved;
+        return;
+    }
     RestoreModes();
-    // SA_RESETHAND has put the default action back; it takes effect when the handler returns.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(signal, &fallback, nullptr);
+    // Blocked while this handler runs; it ends the program once the handler returns.
     raise(signal);
 }
 
@@ -40,8 +64,7 @@ extern "C" void RestoreAndDie(int signal) {
 TerminalModes::TerminalModes() {
     for (SavedModes& s : g_saved) s.saved = tcgetattr(s.fd, &s.modes) == 0;
     struct sigaction action {};
-    action.sa_handler = RestoreAndDie;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     for (const int signal : kInterrupts) sigaction(signal, &action, nullptr);
 }
@@ -49,6 +72,26 @@ TerminalModes::TerminalModes() {
 TerminalModes::~TerminalModes() {
     std::fflush(stdout);
     RestoreModes();
+}
+
+InterruptHandler::InterruptHandler(std::function<void()> stop) : stop_(std::move(stop)) {
+    // Without the pipe an interrupt simply ends the program, modes restored.
+    if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC) != 0) return;
+    g_caught = 0;
+    g_catching = 1;
+    watcher_ = std::thread([this] {
+        char why = 0;
+        while (read(g_wake[0], &why, 1) < 0 && errno == EINTR) {
+        }
+        if (why == kInterrupted) Fire();
+    });
+}
+
+InterruptHandler::~InterruptHandler() {
+    if (!watcher_.joinable()) return;
+    g_catching = 0;
+    Wake(kFinished);
+    watcher_.join();
 }
 
 bool TakeKeysOneByOne() {

@@ -4,6 +4,7 @@
 #include "unicode.h"
 
 #include <cstdio>
+#include <mutex>
 #include <windows.h>
 
 namespace host {
@@ -25,8 +26,23 @@ void RestoreModes() {
     }
 }
 
-// Runs on a thread of its own; returning FALSE lets the default handler end the process.
+// The handler that takes the next console event, if any; the lock keeps it alive while the
+// event is handed to it.
+std::mutex g_activeLock;
+InterruptHandler* g_active = nullptr;
+
+// Runs on a thread of its own. The first event goes to the active InterruptHandler; otherwise
+// returning FALSE lets the default handler end the process.
 BOOL WINAPI RestoreOnConsoleEvent(DWORD) {
+    {
+        const std::lock_guard<std::mutex> hold(g_activeLock);
+        if (g_active != nullptr) {
+            InterruptHandler* const handler = g_active;
+            g_active = nullptr;
+            handler->Fire();
+            return TRUE;
+        }
+    }
     RestoreModes();
     return FALSE;
 }
@@ -45,6 +61,16 @@ TerminalModes::~TerminalModes() {
     std::fflush(stdout);
     RestoreModes();
     SetConsoleCtrlHandler(RestoreOnConsoleEvent, FALSE);
+}
+
+InterruptHandler::InterruptHandler(std::function<void()> stop) : stop_(std::move(stop)) {
+    const std::lock_guard<std::mutex> hold(g_activeLock);
+    g_active = this;
+}
+
+InterruptHandler::~InterruptHandler() {
+    const std::lock_guard<std::mutex> hold(g_activeLock);
+    if (g_active == this) g_active = nullptr;
 }
 
 bool TakeKeysOneByOne() { return SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), ENABLE_PROCESSED_INPUT) != 0; }
