@@ -3,6 +3,7 @@
 import termios
 import unittest
 
+from console import Console
 from e2e_case import E2ECase
 
 
@@ -17,6 +18,16 @@ class SendTest(E2ECase):
         self.assertIn(b"Opening port '/dev/ttyUSB0'\n", console.output())
         self.assertEqual(console.errors(), b"")
         # Every write switches the terminal to key-by-key input without echo.
+        self.assert_modes_restored(console)
+
+    def test_a_background_job_is_not_stopped_for_restoring_the_terminal(self):
+        # With job control, a job started with & is not in the terminal's foreground group.
+        line = self.one_usb_port()
+        console = Console(["sh", "-c", 'set -m; "$0" send 1 bg & wait $!; echo "status=$?"', self.program])
+        self.addCleanup(console.close)
+        self.assertEqual(console.finish(), 0, console.errors())
+        self.assertIn(b"status=0\n", console.output())
+        self.assertEqual(line.peer_receive(2), b"bg")
         self.assert_modes_restored(console)
 
     def test_a_long_text_goes_out_whole_in_several_writes(self):

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,10 +32,23 @@ volatile std::sig_atomic_t g_caught = 0;    // and has been handed an interrupt
 constexpr char kInterrupted = 'i';
 constexpr char kFinished = 'f';
 
-// tcsetattr is async-signal-safe, so the handler can use this as it is.
+// The library changes the terminal's modes even from a background job, so putting them back
+// must not stop the program with SIGTTOU either.
+int SetModes(int fd, const termios& modes) {
+    sigset_t ttou;
+    sigset_t before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &before);
+    const int result = tcsetattr(fd, TCSANOW, &modes);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return result;
+}
+
+// Only async-signal-safe calls, so the handler can use this as it is.
 void RestoreModes() {
     for (const SavedModes& s : g_saved) {
-        if (s.saved) tcsetattr(s.fd, TCSANOW, &s.modes);
+        if (s.saved) SetModes(s.fd, s.modes);
     }
 }
 
@@ -101,7 +115,7 @@ bool TakeKeysOneByOne() {
     modes.c_lflag |= ISIG;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
-    return tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0;
+    return SetModes(STDIN_FILENO, modes) == 0;
 }
 
 KeyWait WaitForKeys(std::string& utf8, int timeoutMs) {
