@@ -192,7 +192,9 @@ TEST_F(Machine, PropertiesOfEachPort) {
         EXPECT_EQ(container.result, CR_SUCCESS) << c.name;
         EXPECT_EQ(container.type, DEVPROP_TYPE_GUID);
         EXPECT_EQ(container.size, 16u);
-        if (!c.container.empty()) EXPECT_EQ(container.buffer, c.container) << c.name;
+        if (!c.container.empty()) {
+            EXPECT_EQ(container.buffer, c.container) << c.name;
+        }
 
         const PropertyRead restricted = ReadProperty(roots(), path, DEVPKEY_DeviceInterface_Restricted, 1);
         EXPECT_EQ(restricted.result, CR_SUCCESS) << c.name;

@@ -22,7 +22,10 @@ using namespace std::chrono_literals;
 constexpr char kXoff = 0x13;
 constexpr char kXon = 0x11;
 
-bool Signalled(HANDLE event) { return posix::Find<posix::Event>(event)->signalled(); }
+bool Signalled(HANDLE event) {
+    const auto found = posix::Find<posix::Event>(event);
+    return found != nullptr && found->signalled();
+}
 
 // Output that stops when the far end sends XOFF, so that a write can be made to wait.
 void StopOutput(PortOnPty& p) {
