@@ -44,8 +44,14 @@ def check_dev():
         path = os.path.join("/dev", name)
         if not os.path.islink(path) or not os.readlink(path).startswith("/dev/pts/"):
             raise RuntimeError("%s is not a link to a pseudo-terminal: the private /dev is not in place" % path)
-    if os.path.ismount("/dev") is False or os.path.ismount("/sys") is False:
-        raise RuntimeError("/dev or /sys is not a mount of its own")
+    # The last mount on each wins; both must be this module's tmpfs.
+    on_top = {}
+    with open("/proc/self/mounts") as mounts:
+        for entry in mounts:
+            source, target = entry.split()[:2]
+            on_top[target] = source
+    if on_top.get("/sys") != "qev-sys" or on_top.get("/dev") != "qev-dev":
+        raise RuntimeError("/sys and /dev are not the private system's tmpfs mounts")
 
 
 def fresh_tree():
