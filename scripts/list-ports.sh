@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh cmake make g++
-cmake --preset default -DQEV_BUILD_TESTS=OFF >/dev/null
-cmake --build --preset default -j "$(nproc)" --target qev-uart >/dev/null
-exec build/default/tools/qev-uart/qev-uart list
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQEV_BUILD_TESTS=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" --target qev-uart >/dev/null
+exec build/release/tools/qev-uart/qev-uart list
