@@ -2,20 +2,21 @@
 
 #include "QEV_SDK_Uart.h"
 #include "discovery/listing_report.h"
-#include "discovery_fixture.h"
+#include "unit_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
 
+using unit_fixture::RaisedBy;
 using discovery::EnumerateComPorts;
 using discovery::FailurePolicy;
 using discovery::PortTable;
 using testing::ElementsAre;
-using testing_discovery::BuiltInPort;
-using testing_discovery::Entries;
-using testing_discovery::UsbAdapter;
+using unit_fixture::BuiltInPort;
+using unit_fixture::Entries;
+using unit_fixture::UsbAdapter;
 
 const std::u16string kA = u"/dev/ttyS4";
 const std::u16string kB = u"/dev/ttyUSB0";
@@ -26,14 +27,6 @@ fake::State& WithTwoPorts() {
     return os;
 }
 
-std::u16string RaisedBy(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const wexception& e) {
-        return e.what();
-    }
-    return u"(nothing raised)";
-}
 
 TEST(Enumeration, QueriesPresentComPortsWithTheSizeItWasGiven) {
     WithTwoPorts();

@@ -1,7 +1,7 @@
 #include "discovery/listing_report.h"
 
 #include "QEV_SDK_Uart.h"
-#include "discovery_fixture.h"
+#include "unit_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@ namespace {
 using discovery::ListSerialPorts;
 using discovery::PortTable;
 using testing::ElementsAre;
-using testing_discovery::BuiltInPort;
-using testing_discovery::Entries;
-using testing_discovery::UsbAdapter;
+using unit_fixture::BuiltInPort;
+using unit_fixture::Entries;
+using unit_fixture::UsbAdapter;
 
 TEST(Listing, NothingPresent) {
     fake::Reset();

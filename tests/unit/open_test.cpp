@@ -1,7 +1,7 @@
 #include "port/open.h"
 
 #include "QEV_SDK_Uart.h"
-#include "discovery_fixture.h"
+#include "unit_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,12 +12,13 @@
 
 namespace {
 
+using unit_fixture::RaisedBy;
 using discovery::PortTable;
 using fake::ConsoleWrite;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
-using testing_discovery::Entries;
-using testing_discovery::UsbAdapter;
+using unit_fixture::Entries;
+using unit_fixture::UsbAdapter;
 
 const std::u16string kA = u"/dev/ttyUSB0";
 const std::u16string kB = u"/dev/ttyUSB1";
@@ -64,14 +65,6 @@ const std::vector<std::string> kSuccessfulCalls = {
     "GetCommState(port#1)",
 };
 
-std::u16string RaisedBy(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const wexception& e) {
-        return e.what();
-    }
-    return u"(nothing raised)";
-}
 
 bool SameBytes(const DCB& a, const DCB& b) { return std::memcmp(&a, &b, sizeof(DCB)) == 0; }
 

@@ -1,6 +1,7 @@
 #include "QEV_SDK_Uart.h"
 
 #include "fake_platform/fake_platform.h"
+#include "unit_fixture.h"
 #include "platform/api.h"
 
 #include <gmock/gmock.h>
@@ -12,25 +13,14 @@
 
 namespace {
 
+using unit_fixture::WithOpenPort;
+using unit_fixture::Then;
 using Bytes = std::vector<unsigned char>;
-using Journal = std::vector<std::string>;
+using unit_fixture::Journal;
 
-// A state with one open port, port#1, and an empty journal.
-fake::State& WithOpenPort(HANDLE& port) {
-    fake::State& os = fake::Reset();
-    os.interfaces.push_back({u"/dev/ttyUSB0", {}, {}, {}});
-    port = platform::CreateFileW(u"/dev/ttyUSB0", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OVERLAPPED, nullptr);
-    os.journal.clear();
-    return os;
-}
 
 const Journal kStart = {"GetStdHandle(-11)", "SetConsoleMode(std#11, 3)", "CreateEventW(null, 1, 0, null)"};
 
-Journal Then(Journal head, const Journal& tail) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
-}
 
 TEST(Read, AppendsAfterThePauseOnceTheEventIsClosed) {
     struct Case {

@@ -1,6 +1,7 @@
 #include "QEV_SDK_Uart.h"
 
 #include "fake_platform/fake_platform.h"
+#include "unit_fixture.h"
 #include "platform/api.h"
 
 #include <gmock/gmock.h>
@@ -20,17 +21,11 @@
 
 namespace {
 
-using Journal = std::vector<std::string>;
+using unit_fixture::WithOpenPort;
+using unit_fixture::RaisedBy;
+using unit_fixture::Then;
+using unit_fixture::Journal;
 
-// A state with one open port, port#1, and an empty journal.
-fake::State& WithOpenPort(HANDLE& port) {
-    fake::State& os = fake::Reset();
-    os.interfaces.push_back({u"/dev/ttyUSB0", {}, {}, {}});
-    port = platform::CreateFileW(u"/dev/ttyUSB0", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OVERLAPPED, nullptr);
-    os.journal.clear();
-    return os;
-}
 
 std::u16string Units(std::size_t count) {
     std::u16string text;
@@ -40,19 +35,7 @@ std::u16string Units(std::size_t count) {
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
-std::u16string RaisedBy(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const wexception& e) {
-        return e.what();
-    }
-    return u"(nothing raised)";
-}
 
-Journal Then(Journal head, const Journal& tail) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
-}
 
 const Journal kStart = {"GetStdHandle(-10)", "SetConsoleMode(std#10, 1)", "CreateEventW(null, 1, 0, null)"};
 
