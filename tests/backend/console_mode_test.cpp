@@ -104,12 +104,13 @@ TEST(SetConsoleMode, APipeOrAFileIsNoConsole) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
-TEST(GetStdHandle, AnUnknownStreamOrAMissingOneHasNoHandle) {
+TEST(GetStdHandle, AnUnknownStreamHasNoHandleAndAMissingOneNoConsole) {
     EXPECT_EQ(platform::GetStdHandle(0), INVALID_HANDLE_VALUE);
     EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_PARAMETER);
-    const testsupport::ChildRun run = RunChild(ChildConsole::Redirected, [] {
+    const testsupport::ChildRun run = RunChild(ChildConsole::Terminal, [] {
         ::close(0);
-        return platform::GetStdHandle(STD_INPUT_HANDLE) == nullptr ? 0 : 1;
+        if (platform::SetConsoleMode(platform::GetStdHandle(STD_INPUT_HANDLE), ENABLE_PROCESSED_INPUT)) return 1;
+        return platform::GetLastError() == ERROR_INVALID_HANDLE ? 0 : 2;
     });
     EXPECT_EQ(run.exitCode, 0) << run.output;
 }

@@ -148,6 +148,21 @@ TEST(Overlapped, ARequestIsPendingUntilWaitedForAndItsEventFollowsIt) {
     EXPECT_TRUE(platform::CloseHandle(event));
 }
 
+TEST(Overlapped, AnEventClosedUnderARequestIsNotHandedOnBeforeTheRequestSetsIt) {
+    PortOnPty p;
+    const HANDLE event = platform::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    OVERLAPPED ov{};
+    ov.hEvent = event;
+    DWORD count = 0;
+    ASSERT_FALSE(platform::WriteFile(p.port, "abc", 3, &count, &ov));
+    ASSERT_TRUE(platform::CloseHandle(event));
+    const HANDLE next = platform::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(platform::GetOverlappedResult(p.port, &ov, &count, TRUE));
+    EXPECT_FALSE(Signalled(next));
+    EXPECT_EQ(p.pty.receive(3), "abc");
+    EXPECT_TRUE(platform::CloseHandle(next));
+}
+
 TEST(Overlapped, RequestsNeedAnOverlappedABufferAndAnEventOrNone) {
     PortOnPty p;
     char buffer[4];

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <pthread.h>
@@ -76,15 +75,14 @@ HANDLE GetStdHandle(DWORD which) {
         case STD_ERROR_HANDLE: fd = 2; break;
         default: return posix::Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     }
-    // A process started without this stream has no handle for it.
-    if (::fcntl(fd, F_GETFD) == -1) return nullptr;
     try {
         static const std::shared_ptr<posix::StdStream> streams[] = {
             std::make_shared<posix::StdStream>(0, true),
             std::make_shared<posix::StdStream>(1, false),
             std::make_shared<posix::StdStream>(2, false),
         };
-        // Registered again should someone have closed it.
+        // Registered again should someone have closed it. A stream the process lacks still
+        // has its handle; SetConsoleMode finds no terminal behind it.
         return posix::Register(streams[fd]);
     } catch (const std::bad_alloc&) {
         return posix::Fail(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);

@@ -25,33 +25,24 @@ Spares& TheSpares() {
 
 }  // namespace
 
-Event::Event(bool manualReset, bool signalled) : Object(kKind), signalled_(signalled), manualReset_(manualReset) {}
+Event::Event(bool signalled) : Object(kKind), signalled_(signalled) {}
 
-std::shared_ptr<Event> Event::Create(bool manualReset, bool signalled) {
+std::shared_ptr<Event> Event::Create(bool signalled) {
     Spares& s = TheSpares();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.events.empty()) {
             std::shared_ptr<Event> event = std::move(s.events.back());
             s.events.pop_back();
-            event->manualReset_ = manualReset;
             event->signalled_.store(signalled);
             return event;
         }
     }
-    return std::make_shared<Event>(manualReset, signalled);
-}
-
-void SignalEvent(HANDLE handle, bool signalled) {
-    if (handle == nullptr) return;
-    if (std::shared_ptr<Event> event = Find<Event>(handle)) {
-        if (signalled) event->set();
-        else event->reset();
-    }
+    return std::make_shared<Event>(signalled);
 }
 
 void Event::Recycle(std::shared_ptr<Event> event) {
-    // An event still held elsewhere (a completion setting it right now) is simply let go.
+    // One that a request still holds, to set when it completes, is let go instead.
     if (event.use_count() != 1) return;
     Spares& s = TheSpares();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -65,11 +56,11 @@ void Event::Recycle(std::shared_ptr<Event> event) {
 
 namespace platform {
 
-HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, const WCHAR* name) {
+HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL, BOOL initialState, const WCHAR* name) {
     // A named event is shared between processes on Windows; there is nothing to share it with.
     if (name != nullptr) return posix::Fail<HANDLE>(ERROR_NOT_SUPPORTED, nullptr);
     try {
-        return posix::Register(posix::Event::Create(manualReset != FALSE, initialState != FALSE));
+        return posix::Register(posix::Event::Create(initialState != FALSE));
     } catch (const std::bad_alloc&) {
         return posix::Fail<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }

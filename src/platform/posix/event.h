@@ -1,6 +1,6 @@
-// Event objects: the completion signal of an overlapped request. Nothing in this backend
-// waits on them, so a manual-reset and an auto-reset event behave alike here; each keeps
-// its kind for what it reports.
+// Event objects: the completion signal of an overlapped request. Only a wait tells a
+// manual-reset event from an auto-reset one, and no call of this backend waits on an event,
+// so both kinds are the same object here.
 #pragma once
 
 #include "platform/posix/handles.h"
@@ -13,24 +13,19 @@ namespace posix {
 class Event : public Object {
 public:
     static constexpr Kind kKind = Kind::Event;
-    Event(bool manualReset, bool signalled);
+    explicit Event(bool signalled);
 
     // A new event, or a closed one given back with Recycle.
-    static std::shared_ptr<Event> Create(bool manualReset, bool signalled);
+    static std::shared_ptr<Event> Create(bool signalled);
     // Takes back a closed event for the next Create.
     static void Recycle(std::shared_ptr<Event> event);
 
     void set() { signalled_.store(true); }
     void reset() { signalled_.store(false); }
     bool signalled() const { return signalled_.load(); }
-    bool manualReset() const { return manualReset_; }
 
 private:
     std::atomic<bool> signalled_;
-    bool manualReset_;
 };
-
-// Sets or resets the event behind a handle; does nothing for any other handle.
-void SignalEvent(HANDLE handle, bool signalled);
 
 }  // namespace posix

@@ -40,9 +40,12 @@ BOOL CloseHandle(HANDLE object) {
         case posix::Object::Kind::Port:
             std::static_pointer_cast<posix::SerialPort>(closed)->shutdown();
             break;
-        case posix::Object::Kind::Event:
-            posix::Event::Recycle(std::static_pointer_cast<posix::Event>(std::move(closed)));
+        case posix::Object::Kind::Event: {
+            std::shared_ptr<posix::Event> event = std::static_pointer_cast<posix::Event>(closed);
+            closed.reset();  // so that the event is recycled, held nowhere else
+            posix::Event::Recycle(std::move(event));
             break;
+        }
         case posix::Object::Kind::Stream:
             // The descriptor stays with the runtime, whose streams still use it.
             break;

@@ -10,18 +10,24 @@ namespace {
 
 using posix::SerialPort;
 
-// Checks what every request needs; the port, or null with the last-error value set.
-std::shared_ptr<SerialPort> Prepare(HANDLE port, const void* buffer, DWORD size, DWORD* done, OVERLAPPED* overlapped) {
-    std::shared_ptr<SerialPort> p = posix::Find<SerialPort>(port);
-    if (!p) return posix::Fail(ERROR_INVALID_HANDLE, nullptr);
+// What every request needs: its port and its event (none when hEvent is null).
+struct Prepared {
+    std::shared_ptr<SerialPort> port;
+    std::shared_ptr<posix::Event> event;
+};
+
+// Null port with the last-error value set when the request cannot start.
+Prepared Prepare(HANDLE port, const void* buffer, DWORD size, DWORD* done, OVERLAPPED* overlapped) {
+    Prepared p{posix::Find<SerialPort>(port), nullptr};
+    if (!p.port) return posix::Fail(ERROR_INVALID_HANDLE, Prepared{});
     // Ports are opened for overlapped use only, where every request needs its OVERLAPPED.
-    if (overlapped == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER, nullptr);
-    if (buffer == nullptr && size > 0) return posix::Fail(ERROR_NOACCESS, nullptr);
+    if (overlapped == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER, Prepared{});
+    if (buffer == nullptr && size > 0) return posix::Fail(ERROR_NOACCESS, Prepared{});
     if (overlapped->hEvent != nullptr) {
-        std::shared_ptr<posix::Event> event = posix::Find<posix::Event>(overlapped->hEvent);
-        if (!event) return posix::Fail(ERROR_INVALID_HANDLE, nullptr);
+        p.event = posix::Find<posix::Event>(overlapped->hEvent);
+        if (!p.event) return posix::Fail(ERROR_INVALID_HANDLE, Prepared{});
         // Not signalled while the request is under way; signalled when it is over.
-        event->reset();
+        p.event->reset();
     }
     if (done != nullptr) *done = 0;
     return p;
@@ -32,15 +38,16 @@ BOOL Started(DWORD error) { return posix::Fail(error == ERROR_SUCCESS ? ERROR_IO
 }  // namespace
 
 BOOL ReadFile(HANDLE port, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped) {
-    std::shared_ptr<SerialPort> p = Prepare(port, buffer, toRead, read, overlapped);
-    if (!p) return FALSE;
-    return Started(p->startRead(overlapped, static_cast<unsigned char*>(buffer), toRead));
+    Prepared p = Prepare(port, buffer, toRead, read, overlapped);
+    if (!p.port) return FALSE;
+    return Started(p.port->startRead(overlapped, std::move(p.event), static_cast<unsigned char*>(buffer), toRead));
 }
 
 BOOL WriteFile(HANDLE port, const void* buffer, DWORD toWrite, DWORD* written, OVERLAPPED* overlapped) {
-    std::shared_ptr<SerialPort> p = Prepare(port, buffer, toWrite, written, overlapped);
-    if (!p) return FALSE;
-    return Started(p->startWrite(overlapped, static_cast<const unsigned char*>(buffer), toWrite));
+    Prepared p = Prepare(port, buffer, toWrite, written, overlapped);
+    if (!p.port) return FALSE;
+    return Started(
+        p.port->startWrite(overlapped, std::move(p.event), static_cast<const unsigned char*>(buffer), toWrite));
 }
 
 BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred, BOOL wait) {

@@ -2,7 +2,6 @@
 
 #include "platform/posix/comm_state.h"
 #include "platform/posix/errors.h"
-#include "platform/posix/event.h"
 #include "platform/posix/line_attributes.h"
 
 #include <algorithm>
@@ -27,6 +26,7 @@ struct Abandoned {
 struct AbandonedList {
     std::mutex mutex;
     std::vector<Abandoned> requests;
+    std::atomic<bool> any{false};  // lets every request but those after a close pass by the lock
 };
 
 AbandonedList& TheAbandoned() {
@@ -39,6 +39,7 @@ void Abandon(HANDLE port, const OVERLAPPED* overlapped) {
     std::lock_guard<std::mutex> lock(a.mutex);
     try {
         a.requests.push_back({port, overlapped});
+        a.any.store(true);
     } catch (const std::bad_alloc&) {
         // Without memory the request is forgotten: waiting for it reports a closed handle.
     }
@@ -47,10 +48,12 @@ void Abandon(HANDLE port, const OVERLAPPED* overlapped) {
 // An OVERLAPPED that starts a new request no longer speaks of an old, closed port.
 void ForgetAbandoned(const OVERLAPPED* overlapped) {
     AbandonedList& a = TheAbandoned();
+    if (!a.any.load()) return;
     std::lock_guard<std::mutex> lock(a.mutex);
     a.requests.erase(std::remove_if(a.requests.begin(), a.requests.end(),
                                     [&](const Abandoned& r) { return r.overlapped == overlapped; }),
                      a.requests.end());
+    a.any.store(!a.requests.empty());
 }
 
 ModemLines ReadModemLines(int fd) {
@@ -186,26 +189,28 @@ std::vector<SerialPort::Request>::iterator SerialPort::find(const OVERLAPPED* ov
                         [&](const Request& r) { return r.overlapped == overlapped; });
 }
 
-DWORD SerialPort::startRead(OVERLAPPED* overlapped, unsigned char* into, DWORD size) {
-    return start({overlapped, false, into, nullptr, size, overlapped->hEvent, {}, false});
+DWORD SerialPort::startRead(OVERLAPPED* overlapped, std::shared_ptr<Event> event, unsigned char* into, DWORD size) {
+    return start({overlapped, false, into, nullptr, size, std::move(event), {}, false});
 }
 
-DWORD SerialPort::startWrite(OVERLAPPED* overlapped, const unsigned char* from, DWORD size) {
-    return start({overlapped, true, nullptr, from, size, overlapped->hEvent, {}, false});
+DWORD SerialPort::startWrite(OVERLAPPED* overlapped, std::shared_ptr<Event> event, const unsigned char* from,
+                             DWORD size) {
+    return start({overlapped, true, nullptr, from, size, std::move(event), {}, false});
 }
 
-DWORD SerialPort::start(const Request& request) {
+DWORD SerialPort::start(Request request) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return ERROR_INVALID_HANDLE;
     // One OVERLAPPED describes one request at a time.
     if (find(request.overlapped) != requests_.end()) return ERROR_INVALID_PARAMETER;
+    request.timeouts = timeouts_;
+    const OVERLAPPED* overlapped = request.overlapped;
     try {
-        requests_.push_back(request);
+        requests_.push_back(std::move(request));
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }
-    requests_.back().timeouts = timeouts_;
-    ForgetAbandoned(request.overlapped);
+    ForgetAbandoned(overlapped);
     return ERROR_SUCCESS;
 }
 
@@ -217,17 +222,19 @@ SerialPort::Completion SerialPort::await(OVERLAPPED* overlapped, bool wait) {
     // A request has one waiter: a second finds it under way.
     if (it->running) return {Completion::State::Finished, {0, ERROR_INVALID_PARAMETER}};
     it->running = true;
-    const Request request = *it;
     ++running_;
+    // Performed on a copy: the vector may move its elements while the lock is not held.
+    const Request request = *it;
     lock.unlock();
 
     const Transfer transfer = perform(request);
 
     lock.lock();
     requests_.erase(find(overlapped));
-    if (--running_ == 0) idle_.notify_all();
+    // Only a shutdown waits for the port to fall idle.
+    if (--running_ == 0 && closed_) idle_.notify_all();
     lock.unlock();
-    SignalEvent(request.event, true);
+    if (request.event) request.event->set();
     return {Completion::State::Finished, transfer};
 }
 
@@ -252,7 +259,7 @@ void SerialPort::shutdown() {
             continue;
         }
         Abandon(handle(), it->overlapped);
-        SignalEvent(it->event, true);
+        if (it->event) it->event->set();
         it = requests_.erase(it);
     }
     idle_.wait(lock, [&] { return running_ == 0; });
@@ -266,6 +273,7 @@ bool TakeAbandoned(HANDLE port, const OVERLAPPED* overlapped) {
                            [&](const Abandoned& r) { return r.port == port && r.overlapped == overlapped; });
     if (it == a.requests.end()) return false;
     a.requests.erase(it);
+    a.any.store(!a.requests.empty());
     return true;
 }
 

@@ -2,6 +2,7 @@
 // hold, the time-outs, and the overlapped requests started on it.
 #pragma once
 
+#include "platform/posix/event.h"
 #include "platform/posix/handles.h"
 #include "platform/posix/port_io.h"
 #include "platform/posix/unique_fd.h"
@@ -35,8 +36,8 @@ public:
 
     // Record a request, found later by its OVERLAPPED. Nothing moves on the line until a
     // caller waits for it.
-    DWORD startRead(OVERLAPPED* overlapped, unsigned char* into, DWORD size);
-    DWORD startWrite(OVERLAPPED* overlapped, const unsigned char* from, DWORD size);
+    DWORD startRead(OVERLAPPED* overlapped, std::shared_ptr<Event> event, unsigned char* into, DWORD size);
+    DWORD startWrite(OVERLAPPED* overlapped, std::shared_ptr<Event> event, const unsigned char* from, DWORD size);
 
     struct Completion {
         enum class State { Unknown, Incomplete, Finished } state;
@@ -58,12 +59,14 @@ private:
         unsigned char* into;        // a read's buffer
         const unsigned char* from;  // a write's data
         DWORD size;
-        HANDLE event;
+        // Held, as Windows holds it, so that closing the handle meanwhile cannot hand the
+        // object to another CreateEventW before this request sets it.
+        std::shared_ptr<Event> event;
         COMMTIMEOUTS timeouts;  // those in force when the request started
         bool running;
     };
 
-    DWORD start(const Request& request);
+    DWORD start(Request request);
     DWORD takeExclusiveUse();
     void releaseExclusiveUse();
     Transfer perform(const Request& request);

@@ -69,9 +69,20 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int wideC
         (multiByte == nullptr && multiByteCount > 0)) {
         return posix::Fail(ERROR_INVALID_PARAMETER, 0);
     }
+    const std::basic_string_view<WCHAR> input = Input(wide, wideCount);
+    // Plain ASCII, the common text, is one byte a unit: copied straight into place. (The
+    // units are or-ed together rather than tested one by one so that the loop vectorises.)
+    WCHAR any = 0;
+    for (const WCHAR unit : input) any |= unit;
+    if (any < 0x80) {
+        if (multiByteCount == 0) return static_cast<int>(input.size());
+        if (input.size() > static_cast<std::size_t>(multiByteCount)) return posix::Fail(ERROR_INSUFFICIENT_BUFFER, 0);
+        std::transform(input.begin(), input.end(), multiByte, [](WCHAR unit) { return static_cast<char>(unit); });
+        return static_cast<int>(input.size());
+    }
     try {
         thread_local std::string converted;
-        if (!posix::Utf16ToUtf8(Input(wide, wideCount), (flags & WC_ERR_INVALID_CHARS) != 0, converted)) {
+        if (!posix::Utf16ToUtf8(input, (flags & WC_ERR_INVALID_CHARS) != 0, converted)) {
             return posix::Fail(ERROR_NO_UNICODE_TRANSLATION, 0);
         }
         return Deliver(converted, multiByte, multiByteCount);
