@@ -19,3 +19,18 @@ ctest --preset asan -j "$jobs"
 
 echo "== Windows DLL: cross-build with mingw-w64, export table, tests under wine"
 bash tests/wine/run.sh
+
+# ---- Reliability (docs/RELIABILITY.md) --------------------------------------------------
+
+echo "== ThreadSanitizer build: the concurrency tests (label concurrency)"
+cmake --preset tsan -DQEV_WARNINGS_AS_ERRORS=ON
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
+
+echo "== qev-uart under valgrind memcheck: list, send, recv and failures end to end"
+bash tests/soak/memcheck/run.sh build/default/tools/qev-uart/qev-uart
+
+echo "== Fuzz targets (clang, libFuzzer): each for about a minute from its seeds"
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+bash fuzz/run.sh 60
