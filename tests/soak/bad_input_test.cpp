@@ -2,6 +2,7 @@
 // sanitizers the build has: handles that name no open port, counts outside 1 to 1023, port
 // numbers naming no entry, line settings no device takes. Each gets its raise or its refusal
 // line, never a crash or a hang, and a port whose settings were refused stays usable.
+#include "peer_process.h"
 #include "soak_support.h"
 
 #include "library/library_fixture.h"
@@ -18,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -184,8 +184,7 @@ bool SameBlock(const DCB& a, const DCB& b) { return std::memcmp(&a, &b, sizeof a
 
 TEST_F(BadInputInPrivateSystem, LineSettingsNoDeviceTakesAreRefusedAndThePortStaysUsable) {
     const std::vector<BadSetting> cases = BadSettings();
-    std::string heard;
-    std::thread peer([&] { heard = device.receive(cases.size(), 120000); });
+    soak::PeerProcess peer([&] { return device.receive(cases.size(), 240000); });
     const auto run = RunChild(
         ChildConsole::Terminal,
         [&] {
@@ -216,7 +215,7 @@ TEST_F(BadInputInPrivateSystem, LineSettingsNoDeviceTakesAreRefusedAndThePortSta
             return soak::LeaksFound() ? 12 : 0;
         },
         240000);
-    peer.join();
+    const std::string heard = peer.result(10000);
     EXPECT_EQ(run.exitCode, 0);
     const std::string output = WithoutCarriageReturns(run.output);
     const std::size_t shown = output.find("baud before ");

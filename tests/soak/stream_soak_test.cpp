@@ -2,6 +2,7 @@
 // backend's requests both directions run at once on one handle; through the library the
 // host writes in 1023-unit calls, and reads a bounded stream here and the full mebibyte in
 // the ...Long suite (each read that delivers data pauses a second: about 17 minutes).
+#include "peer_process.h"
 #include "soak_support.h"
 
 #include "backend/port_harness.h"
@@ -84,8 +85,7 @@ TEST(StreamSoak, AMebibyteEachWayAtOnceThroughOneHandleArrivesWholeAndInOrder) {
 TEST(StreamSoak, AMebibyteFromTheHostIn1023UnitWritesArrivesWholeAndInOrder) {
     testsupport::PtyPair pty;
     const std::string out = soak::Stream(kMebibyte, 0x2468ACEu, true);
-    std::string heard;
-    std::thread peer([&] { heard = pty.receive(kMebibyte, 120000); });
+    soak::PeerProcess peer([&] { return pty.receive(kMebibyte, 120000); });
     const auto run = RunChild(
         ChildConsole::Terminal,  // the write sets the console mode of standard input
         [&] {
@@ -110,7 +110,7 @@ TEST(StreamSoak, AMebibyteFromTheHostIn1023UnitWritesArrivesWholeAndInOrder) {
             return soak::LeaksFound() ? 12 : 0;
         },
         120000);
-    peer.join();
+    const std::string heard = peer.result(10000);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "calls 1026\r\n");
     EXPECT_EQ(heard.size(), kMebibyte);
@@ -122,7 +122,10 @@ TEST(StreamSoak, AMebibyteFromTheHostIn1023UnitWritesArrivesWholeAndInOrder) {
 void ReadThroughTheLibrary(std::size_t size, int timeoutMs) {
     testsupport::PtyPair pty;
     const std::string in = soak::Stream(size, 0x13579BDu, false);
-    std::thread peer([&] { pty.send(in); });
+    soak::PeerProcess peer([&] {
+        pty.send(in);
+        return std::string();
+    });
     const auto run = RunChild(
         ChildConsole::Terminal,  // the read sets the console mode of standard output
         [&] {
@@ -145,7 +148,7 @@ void ReadThroughTheLibrary(std::size_t size, int timeoutMs) {
             return soak::LeaksFound() ? 12 : 0;
         },
         timeoutMs);
-    peer.join();
+    peer.result(10000);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     int calls = 0;
     std::size_t received = 0;
