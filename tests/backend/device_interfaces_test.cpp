@@ -145,6 +145,21 @@ TEST(DeviceInterfaces, NoPortsOrAnotherClassGiveTheEmptyList) {
     EXPECT_EQ(otherClass.buffer, WString(1, 0));
 }
 
+TEST(DeviceInterfaces, EntriesNamingOneNodeGiveOneInterface) {
+    SysfsTree tree;
+    DevNode shared;
+    shared.devName = "ttyUSB0";
+    tree.addUsbSerial("ttyUSB0");
+    UsbDevice other;
+    other.port = "1-2";
+    tree.addUsbSerial("ttyUSB1", other, 0, shared);  // a DEVNAME no kernel would repeat
+    const Listing l = List({tree.sysRoot(), tree.devRoot()});
+    EXPECT_EQ(l.listResult, CR_SUCCESS);
+    const WString path = W(tree.devRoot() + "/ttyUSB0");
+    EXPECT_EQ(l.buffer, MultiString({path}));
+    EXPECT_EQ(l.length, path.size() + 2);
+}
+
 TEST_F(Machine, ListCallsCheckTheirArguments) {
     GUID comPorts = ComPorts();
     ULONG length = 77;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -32,11 +33,16 @@ WString InterfacePath(const SerialTty& tty) {
 }
 
 // Paths that each came from a listed tty, so a caller that took them from the list finds
-// its interface again.
+// its interface again. An interface is listed once: entries whose DEVNAMEs name the same
+// node, or whose names only differ in bytes that are not UTF-8, give one path.
 std::vector<WString> ListedPaths(const SysfsRoots& roots, const GUID& interfaceClass) {
     std::vector<WString> paths;
     if (!SameGuid(interfaceClass, GUID_DEVINTERFACE_COMPORT)) return paths;
-    for (const SerialTty& tty : ScanSerialTtys(roots)) paths.push_back(InterfacePath(tty));
+    std::set<WString> seen;
+    for (const SerialTty& tty : ScanSerialTtys(roots)) {
+        WString path = InterfacePath(tty);
+        if (seen.insert(path).second) paths.push_back(std::move(path));
+    }
     return paths;
 }
 
