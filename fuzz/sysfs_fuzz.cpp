@@ -25,7 +25,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -224,8 +223,15 @@ std::vector<WString> Walk(const WCHAR* list, std::size_t length) {
 }
 
 void CheckList(const posix::SysfsRoots& roots, const std::vector<posix::SerialTty>& ttys) {
+    // Entries that name one node (one DEVNAME, a link to a sibling entry, names that only
+    // differ in bytes that are not UTF-8) are one interface, listed where it first appears.
+    std::vector<WString> unique;
+    for (const posix::SerialTty& tty : ttys) {
+        const WString path = Wide(tty.node);
+        if (std::find(unique.begin(), unique.end(), path) == unique.end()) unique.push_back(path);
+    }
     std::size_t expected = 1;
-    for (const posix::SerialTty& tty : ttys) expected += Wide(tty.node).size() + 1;
+    for (const WString& path : unique) expected += path.size() + 1;
     ULONG length = 0;
     QEV_FUZZ_CHECK(posix::InterfaceListSize(roots, &length, &GUID_DEVINTERFACE_COMPORT, nullptr, 0) == CR_SUCCESS);
     QEV_FUZZ_CHECK(length == expected);
@@ -241,11 +247,7 @@ void CheckList(const posix::SysfsRoots& roots, const std::vector<posix::SerialTt
     QEV_FUZZ_CHECK(list[length - 1] == 0 && (length == 1 || list[length - 2] == 0));
 
     const std::vector<WString> paths = Walk(list.get(), length);
-    QEV_FUZZ_CHECK(paths.size() == ttys.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) QEV_FUZZ_CHECK(paths[i] == Wide(ttys[i].node));
-    // Broken by the scan as it stands (seed aliased_entry): two class/tty entries leading to
-    // one tty, through a link to a sibling entry or with one DEVNAME, list its node twice.
-    QEV_FUZZ_CHECK(std::set<WString>(paths.begin(), paths.end()).size() == paths.size());
+    QEV_FUZZ_CHECK(paths == unique);
 }
 
 void CheckProperties(const posix::SysfsRoots& roots, const std::vector<posix::SerialTty>& ttys) {
@@ -257,13 +259,17 @@ void CheckProperties(const posix::SysfsRoots& roots, const std::vector<posix::Se
         ULONG size = 0;
         QEV_FUZZ_CHECK(posix::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Serial_PortName, &type,
                                                 nullptr, &size, 0) == CR_BUFFER_SMALL);
-        const WString name = Wide(tty.name);
-        QEV_FUZZ_CHECK(type == DEVPROP_TYPE_STRING && size == (name.size() + 1) * sizeof(WCHAR));
+        QEV_FUZZ_CHECK(type == DEVPROP_TYPE_STRING && size >= sizeof(WCHAR) && size % sizeof(WCHAR) == 0);
         size = sizeof value;
         // Names here are short enough for the listing's 1024-byte buffer.
         QEV_FUZZ_CHECK(posix::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Serial_PortName, &type,
                                                 value, &size, 0) == CR_SUCCESS);
-        QEV_FUZZ_CHECK(size == (name.size() + 1) * sizeof(WCHAR) && std::memcmp(value, name.c_str(), size) == 0);
+        // A node that several entries name answers with the name of one of them.
+        WString name(size / sizeof(WCHAR) - 1, 0);
+        std::memcpy(name.data(), value, name.size() * sizeof(WCHAR));
+        QEV_FUZZ_CHECK(std::any_of(ttys.begin(), ttys.end(), [&](const posix::SerialTty& t) {
+            return Wide(t.node) == path && Wide(t.name) == name;
+        }));
 
         size = 16;
         QEV_FUZZ_CHECK(posix::InterfaceProperty(roots, path.c_str(), &DEVPKEY_Device_ContainerId, &type, value, &size,
