@@ -77,20 +77,27 @@ TEST_F(MachineTree, ContainerIdentityFollowsTheOwningDevice) {
 TEST_F(MachineTree, DeviceChainRecordsBusesAndUsbIdentity) {
     const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
     const std::vector<posix::DeviceRecord> chain = posix::ReadDeviceChain(roots, *posix::FindSerialTty(roots, "ttyACM0"));
-    ASSERT_EQ(chain.size(), 6u);  // interface, adapter, hub, root hub, controller, PCI root
+    // Interface and adapter: nothing above the adapter (hub, root hub, controller) is read.
+    ASSERT_EQ(chain.size(), 2u);
     EXPECT_EQ(chain[0].path, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.4/1-1.4:1.0");
     EXPECT_EQ(chain[0].bus, "usb");
     EXPECT_EQ(chain[0].devType, "usb_interface");
+    EXPECT_EQ(chain[0].serial, "");  // read on USB devices only
+    EXPECT_EQ(chain[1].path, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.4");
     EXPECT_EQ(chain[1].devType, "usb_device");
     EXPECT_EQ(chain[1].idVendor, "2e8a");
     EXPECT_EQ(chain[1].serial, "E660583883");
-    EXPECT_EQ(chain[2].path, "devices/pci0000:00/0000:00:14.0/usb1/1-1");
-    EXPECT_EQ(chain[2].serial, "");
-    EXPECT_EQ(chain[3].serial, "0000:00:14.0");
-    EXPECT_EQ(chain[4].bus, "pci");
-    EXPECT_EQ(chain[4].devType, "");  // read on the usb bus only
-    EXPECT_EQ(chain[5].path, "devices/pci0000:00");
-    EXPECT_EQ(chain[5].bus, "");
+}
+
+TEST_F(MachineTree, DeviceChainOfABuiltInPortRunsToTheDeviceRoot) {
+    const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+    const std::vector<posix::DeviceRecord> chain = posix::ReadDeviceChain(roots, *posix::FindSerialTty(roots, "ttyS0"));
+    ASSERT_EQ(chain.size(), 4u);  // port, controller, pnp device, pnp root
+    EXPECT_EQ(chain[0].bus, "serial-base");
+    EXPECT_EQ(chain[2].bus, "pnp");
+    EXPECT_EQ(chain[2].devType, "");  // read on the usb bus only
+    EXPECT_EQ(chain[3].path, "devices/pnp0");
+    EXPECT_EQ(chain[3].bus, "");
 }
 
 TEST(SysfsScan, AdapterWithoutSerialNumberIsNamedByItsPlace) {

@@ -11,11 +11,11 @@ namespace {
 // The namespace of this library's container ids, fixed once so the ids never change.
 constexpr GUID kContainerNamespace = {0x7A6D45F8, 0x7D1F, 0x410E, {0x83, 0x42, 0x1A, 0x75, 0xC9, 0xA2, 0xD6, 0x72}};
 
-bool IsUsbDevice(const DeviceRecord& d) { return d.bus == "usb" && d.devType == "usb_device"; }
-
 }  // namespace
 
 const GUID kSystemContainerId = {0x00000000, 0x0000, 0x0000, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+
+bool IsUsbDevice(const DeviceRecord& d) { return d.bus == "usb" && d.devType == "usb_device"; }
 
 bool IsBuiltInBus(std::string_view bus) {
     static constexpr std::array<std::string_view, 7> kBuiltIn = {"acpi", "amba", "isa", "pci",

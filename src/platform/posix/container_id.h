@@ -24,6 +24,9 @@ struct DeviceRecord {
 
 extern const GUID kSystemContainerId;  // {00000000-0000-0000-FFFF-FFFFFFFFFFFF}
 
+// A USB device as a whole, not one of its interfaces.
+bool IsUsbDevice(const DeviceRecord& record);
+
 // Buses whose devices are part of the machine rather than plugged into it.
 bool IsBuiltInBus(std::string_view bus);
 

@@ -6,23 +6,23 @@
 namespace posix {
 namespace {
 
-std::string TrimmedAttribute(const std::string& path) {
-    const std::optional<std::string> value = ReadAttribute(path);
+std::string TrimmedAttribute(const SysfsDir& dir, const std::string& name) {
+    const std::optional<std::string> value = dir.readAttribute(name);
     return value ? std::string(TrimAttribute(*value)) : std::string();
 }
 
-DeviceRecord ReadRecord(const std::string& sysDir, const std::string& dir) {
+DeviceRecord ReadRecord(const std::string& sysDir, const std::string& path, const SysfsDir& dir) {
     DeviceRecord record;
-    record.path = dir.substr(sysDir.size() + 1);
-    record.bus = LinkTargetName(dir + "/subsystem").value_or("");
+    record.path = path.substr(sysDir.size() + 1);
+    record.bus = dir.linkTargetName("subsystem").value_or("");
     if (record.bus != "usb") return record;
-    if (const std::optional<std::string> uevent = ReadAttribute(dir + "/uevent")) {
+    if (const std::optional<std::string> uevent = dir.readAttribute("uevent")) {
         record.devType = UeventValue(*uevent, "DEVTYPE").value_or("");
     }
     if (record.devType == "usb_device") {
-        record.idVendor = TrimmedAttribute(dir + "/idVendor");
-        record.idProduct = TrimmedAttribute(dir + "/idProduct");
-        record.serial = TrimmedAttribute(dir + "/serial");
+        record.idVendor = TrimmedAttribute(dir, "idVendor");
+        record.idProduct = TrimmedAttribute(dir, "idProduct");
+        record.serial = TrimmedAttribute(dir, "serial");
     }
     return record;
 }
@@ -31,13 +31,19 @@ DeviceRecord ReadRecord(const std::string& sysDir, const std::string& dir) {
 
 std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const SerialTty& tty) {
     std::vector<DeviceRecord> chain;
-    const std::optional<std::string> sysDir = RealPath(roots.sys);
+    const std::optional<SysfsDir> sys = SysfsDir::Open(roots.sys);
+    const std::optional<std::string> sysDir = sys ? sys->realPath() : std::nullopt;
     if (!sysDir) return chain;
     const std::string devicesDir = *sysDir + "/devices";
-    // Canonical paths have no links or dot components, so each step up shortens the path and
-    // the walk ends at the device root.
-    for (std::string dir = tty.device; IsInside(dir, devicesDir); dir.erase(dir.rfind('/'))) {
-        chain.push_back(ReadRecord(*sysDir, dir));
+    // Canonical paths have no links or dot components, so each step up shortens the path, the
+    // walk ends at the device root, and ".." is the directory the shorter path names. Nothing
+    // above the nearest USB device can change the container, so the walk ends there too:
+    // hubs, root hub and controller are not read.
+    std::optional<SysfsDir> dir = SysfsDir::Open(tty.device);
+    for (std::string path = tty.device; dir && IsInside(path, devicesDir); path.erase(path.rfind('/'))) {
+        chain.push_back(ReadRecord(*sysDir, path, *dir));
+        if (IsUsbDevice(chain.back())) break;
+        dir = dir->enter("..");
     }
     return chain;
 }

@@ -8,8 +8,9 @@
 
 namespace posix {
 
-// From the tty's device up to, not including, <sys>/devices. DEVTYPE and the USB attributes
-// are read only where they matter: on devices of the usb bus, and on USB devices.
+// From the tty's device up to, not including, <sys>/devices, or up to and including the
+// first USB device on the way. DEVTYPE and the USB attributes are read only where they
+// matter: on devices of the usb bus, and on USB devices.
 std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const SerialTty& tty);
 
 }  // namespace posix

@@ -1,10 +1,12 @@
 #include "platform/posix/sysfs_read.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,20 +14,6 @@ namespace posix {
 namespace {
 
 constexpr std::size_t kMaxAttribute = 64 * 1024;
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -35,13 +23,47 @@ struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
 };
 
+std::optional<std::string> LibraryRealPath(const std::string& path) {
+    const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
+}
+
 }  // namespace
 
-std::optional<std::string> ReadAttribute(const std::string& path) {
+std::optional<SysfsDir> SysfsDir::Open(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    return SysfsDir(std::move(fd), path);
+}
+
+std::optional<SysfsDir> SysfsDir::enter(const std::string& name) const {
+    UniqueFd fd(::openat(fd_.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    return SysfsDir(std::move(fd), path_ + "/" + name);
+}
+
+std::optional<std::string> SysfsDir::realPath() const {
+    // The kernel names what the descriptor holds; realpath(3) would read every component of
+    // the path again as a possible link.
+    char name[PATH_MAX];
+    const std::string fdLink = "/proc/self/fd/" + std::to_string(fd_.get());
+    const ssize_t n = ::readlink(fdLink.c_str(), name, sizeof name);
+    constexpr std::string_view kDeleted = " (deleted)";
+    const std::string_view named(name, n > 0 ? static_cast<std::size_t>(n) : 0);
+    // Without /proc, or for what the kernel cannot name as a plain path, the library call.
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof name || named.front() != '/' ||
+        (named.size() >= kDeleted.size() && named.substr(named.size() - kDeleted.size()) == kDeleted)) {
+        return LibraryRealPath(path_);
+    }
+    return std::string(named);
+}
+
+std::optional<std::string> SysfsDir::readAttribute(const std::string& name) const {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const UniqueFd fd(::openat(fd_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
 
     std::string content;
     char chunk[4096];
@@ -55,16 +77,10 @@ std::optional<std::string> ReadAttribute(const std::string& path) {
     }
 }
 
-std::optional<std::string> RealPath(const std::string& path) {
-    const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
-    if (!resolved) return std::nullopt;
-    return std::string(resolved.get());
-}
-
-std::optional<std::string> LinkTargetName(const std::string& link) {
+std::optional<std::string> SysfsDir::linkTargetName(const std::string& name) const {
     std::string target(256, '\0');
     while (true) {
-        const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+        const ssize_t n = ::readlinkat(fd_.get(), name.c_str(), target.data(), target.size());
         if (n < 0) return std::nullopt;
         if (static_cast<std::size_t>(n) < target.size()) {
             target.resize(static_cast<std::size_t>(n));
@@ -87,11 +103,6 @@ std::vector<std::string> DirectoryEntries(const std::string& dir) {
         if (name != "." && name != "..") names.push_back(name);
     }
     return names;
-}
-
-bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool MayReadWrite(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0; }

@@ -9,20 +9,37 @@
 namespace posix {
 namespace {
 
+struct TtyClass {
+    SysfsDir entries;        // <sys>/class/tty
+    std::string devicesDir;  // canonical <sys>/devices
+};
+
+std::optional<TtyClass> OpenTtyClass(const SysfsRoots& roots) {
+    const std::optional<SysfsDir> devices = SysfsDir::Open(roots.sys + "/devices");
+    std::optional<std::string> devicesDir = devices ? devices->realPath() : std::nullopt;
+    std::optional<SysfsDir> entries = SysfsDir::Open(roots.sys + "/class/tty");
+    if (!devicesDir || !entries) return std::nullopt;
+    return TtyClass{std::move(*entries), std::move(*devicesDir)};
+}
+
 // Only sysfs is consulted: opening a tty to see whether hardware answers would raise its
-// modem lines and could hang on a console.
-std::optional<SerialTty> Inspect(const SysfsRoots& roots, const std::string& devicesDir, const std::string& name) {
-    const std::string entry = roots.sys + "/class/tty/" + name;
-    const std::optional<std::string> realEntry = RealPath(entry);
-    if (!realEntry || IsInside(*realEntry, devicesDir + "/virtual")) return std::nullopt;
+// modem lines and could hang on a console. The cheapest tests come first: most entries of a
+// machine are virtual consoles, which have no device link.
+std::optional<SerialTty> Inspect(const SysfsRoots& roots, const TtyClass& ttys, const std::string& name) {
+    const std::optional<SysfsDir> deviceDir = ttys.entries.enter(name + "/device");
+    if (!deviceDir) return std::nullopt;
+    const std::optional<SysfsDir> entry = ttys.entries.enter(name);
+    if (!entry) return std::nullopt;
 
-    std::optional<std::string> device = RealPath(entry + "/device");
-    if (!device || !IsInside(*device, devicesDir) || !IsDirectory(*device)) return std::nullopt;
-
-    const std::optional<std::string> type = ReadAttribute(entry + "/type");
+    const std::optional<std::string> type = entry->readAttribute("type");
     if (type && IsPlaceholderType(*type)) return std::nullopt;
 
-    const std::optional<std::string> uevent = ReadAttribute(entry + "/uevent");
+    const std::optional<std::string> realEntry = entry->realPath();
+    if (!realEntry || IsInside(*realEntry, ttys.devicesDir + "/virtual")) return std::nullopt;
+    std::optional<std::string> device = deviceDir->realPath();
+    if (!device || !IsInside(*device, ttys.devicesDir)) return std::nullopt;
+
+    const std::optional<std::string> uevent = entry->readAttribute("uevent");
     if (!uevent) return std::nullopt;
     const std::optional<std::string> devName = UeventValue(*uevent, "DEVNAME");
     if (!devName || !IsValidDevName(*devName)) return std::nullopt;
@@ -34,10 +51,10 @@ std::optional<SerialTty> Inspect(const SysfsRoots& roots, const std::string& dev
 
 std::vector<SerialTty> ScanSerialTtys(const SysfsRoots& roots) {
     std::vector<SerialTty> ttys;
-    const std::optional<std::string> devicesDir = RealPath(roots.sys + "/devices");
-    if (!devicesDir) return ttys;
+    const std::optional<TtyClass> ttyClass = OpenTtyClass(roots);
+    if (!ttyClass) return ttys;
     for (const std::string& name : DirectoryEntries(roots.sys + "/class/tty")) {
-        if (std::optional<SerialTty> tty = Inspect(roots, *devicesDir, name)) ttys.push_back(std::move(*tty));
+        if (std::optional<SerialTty> tty = Inspect(roots, *ttyClass, name)) ttys.push_back(std::move(*tty));
     }
     std::sort(ttys.begin(), ttys.end(), [](const SerialTty& a, const SerialTty& b) { return NaturalLess(a.name, b.name); });
     return ttys;
@@ -45,9 +62,9 @@ std::vector<SerialTty> ScanSerialTtys(const SysfsRoots& roots) {
 
 std::optional<SerialTty> FindSerialTty(const SysfsRoots& roots, const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
-    const std::optional<std::string> devicesDir = RealPath(roots.sys + "/devices");
-    if (!devicesDir) return std::nullopt;
-    return Inspect(roots, *devicesDir, name);
+    const std::optional<TtyClass> ttyClass = OpenTtyClass(roots);
+    if (!ttyClass) return std::nullopt;
+    return Inspect(roots, *ttyClass, name);
 }
 
 }  // namespace posix
