@@ -1,0 +1,115 @@
+#include "listing_phase.h"
+
+#include "QEV_SDK_Uart.h"
+#include "clock.h"
+#include "pyserial_worker.h"
+#include "stats.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+#include <vector>
+
+namespace compare {
+namespace {
+
+struct Calls {
+    int library;
+    int pyserial;
+};
+
+// Enough calls for a steady median, few enough for the largest machine to stay quick.
+Calls CallsFor(int ports) {
+    if (ports <= 1) return {300, 100};
+    if (ports <= 16) return {200, 50};
+    return {40, 10};
+}
+
+// Large blocks (the table's own array, once it has grown) are mapped apart from the heap.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Runs `body` with standard output sent to `fd`.
+template <class Body>
+void WithStdout(int fd, Body body) {
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    ::dup2(fd, 1);
+    body();
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+}
+
+// The ports one listing reports: the blocks it prints, counted once, apart from the timing.
+int ListedPorts() {
+    std::FILE* capture = std::tmpfile();
+    if (capture == nullptr) return -1;
+    std::int32_t status = 1;
+    WithStdout(::fileno(capture), [&] { QEV_UART_List(&status); });
+    std::rewind(capture);
+    int blocks = 0;
+    char line[4096];
+    while (std::fgets(line, sizeof line, capture) != nullptr) {
+        if (std::string(line).rfind("    PortName: ", 0) == 0) ++blocks;
+    }
+    std::fclose(capture);
+    return blocks;
+}
+
+void MeasureLibrary(const std::string& key, int calls, Results& out) {
+    const int listed = ListedPorts();
+    out.set(key + ".library.found", listed);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::vector<double> samples;
+    std::int32_t status = 1;
+    std::size_t heapBefore = 0;
+    std::size_t heapAfter = 0;
+    WithStdout(null, [&] {
+        for (int i = 0; i < 3; ++i) QEV_UART_List(&status);
+        heapBefore = HeapInUse();
+        for (int i = 0; i < calls; ++i) {
+            const std::int64_t start = MonotonicNs();
+            QEV_UART_List(&status);
+            samples.push_back(static_cast<double>(MonotonicNs() - start));
+        }
+        heapAfter = HeapInUse();
+    });
+    ::close(null);
+    if (status != 0 || listed <= 0) {
+        out.note(key + ".library.error", "QEV_UART_List found nothing (status " + std::to_string(status) + ")");
+        return;
+    }
+    out.set(key + ".library.median_ns", Median(samples));
+    // Everything a listing allocates is released again but the table's new entries.
+    out.set(key + ".library.table_bytes_per_entry",
+            static_cast<double>(heapAfter - heapBefore) / (static_cast<double>(calls) * listed));
+}
+
+void MeasurePyserial(const ListingSetup& setup, const std::string& key, int calls, Results& out) {
+    PyserialWorker python(setup.python, setup.worker);
+    const std::optional<std::string> answer = python.ask("list " + std::to_string(calls));
+    const std::vector<double> got = answer ? Numbers(*answer) : std::vector<double>{};
+    if (got.size() != static_cast<std::size_t>(calls) + 1) {
+        out.note(key + ".pyserial.error", answer ? *answer : "the worker ended");
+        return;
+    }
+    out.set(key + ".pyserial.found", got[0]);
+    out.set(key + ".pyserial.median_ns", Median(std::vector<double>(got.begin() + 1, got.end())));
+}
+
+}  // namespace
+
+Results MeasureListing(const ListingSetup& setup) {
+    Results out;
+    const std::string key = "list." + std::to_string(setup.ports);
+    const Calls calls = CallsFor(setup.ports);
+    MeasureLibrary(key, calls.library, out);
+    MeasurePyserial(setup, key, calls.pyserial, out);
+    return out;
+}
+
+}  // namespace compare

@@ -1,0 +1,106 @@
+// QEV_SDK_Uart side by side with what a host would otherwise use, in one run: the raw system
+// calls, pyserial and libserialport, on the same pseudo-terminal pair and the same synthetic
+// machines. Every contender reaches its port through a private mount namespace whose /sys and
+// /dev are synthetic, so no real serial device is seen, let alone opened; that needs root.
+//
+//     bash bench/run.sh
+#include "io_phase.h"
+#include "listing_phase.h"
+#include "machines.h"
+#include "results.h"
+#include "table.h"
+
+#include "posix/child_process.h"
+#include "posix/pty_pair.h"
+#include "posix/sysfs_tree.h"
+
+#include <libserialport.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace {
+
+using compare::Results;
+using testsupport::ChildConsole;
+
+constexpr int kChildLimitMs = 10 * 60 * 1000;
+
+void DescribeMachine(Results& r) {
+    r.note("machine.cores", std::to_string(::sysconf(_SC_NPROCESSORS_ONLN)));
+    char date[64];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+    r.note("machine.date", date);
+    utsname system{};
+    if (::uname(&system) == 0) r.note("machine.system", std::string(system.sysname) + " " + system.release);
+    double load[1] = {0};
+    if (::getloadavg(load, 1) == 1) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", load[0]);
+        r.note("machine.load", text);
+    }
+    r.note("version.libserialport", sp_get_package_version_string());
+}
+
+// Runs `measure` in a child inside the private system of `tree` and takes its figures.
+template <class Measure>
+bool InPrivateSystem(const char* what, const testsupport::SysfsTree& tree, ChildConsole console, Measure measure,
+                     Results& all) {
+    std::fprintf(stderr, "bench: %s\n", what);
+    const std::string file = tree.path("figures");
+    const testsupport::ChildRun run = testsupport::RunChild(
+        console,
+        [&] {
+            if (!testsupport::EnterPrivateSystem(tree)) return 10;
+            return measure().save(file) ? 0 : 11;
+        },
+        kChildLimitMs);
+    if (run.exitCode != 0) {
+        std::fprintf(stderr, "bench: %s failed (exit status %d); its output:\n%s\n", what, run.exitCode,
+                     run.output.c_str());
+        return false;
+    }
+    const Results figures = Results::Load(file);
+    // Whatever a failing contender printed (pyserial's traceback, say) is in the output.
+    if (figures.anyFailed()) std::fprintf(stderr, "bench: %s: not every figure came; output:\n%s\n", what, run.output.c_str());
+    all.merge(figures);
+    return !figures.anyFailed();
+}
+
+}  // namespace
+
+int main() {
+    if (const auto why = testsupport::PrivateSystemUnavailable()) {
+        std::fprintf(stderr, "bench: cannot run: %s\n", why->c_str());
+        return 2;
+    }
+    Results all;
+    DescribeMachine(all);
+    bool complete = true;
+    {
+        testsupport::PtyPair line;
+        testsupport::SysfsTree tree;
+        testsupport::DevNode toLine;
+        toLine.target = line.slavePath();
+        compare::BuildMachine(tree, 1, toLine);
+        const compare::IoSetup setup{"/dev/ttyUSB0", line.master(), QEV_BENCH_PYTHON, QEV_BENCH_WORKER};
+        // The library's reads and writes need a terminal on standard output and input.
+        complete &= InPrivateSystem("writes, read returns and open cycles on a pseudo-terminal pair (about a minute)",
+                                    tree, ChildConsole::Terminal, [&] { return compare::MeasureIo(setup); }, all);
+    }
+    for (const int ports : compare::kListingSizes) {
+        testsupport::SysfsTree tree;
+        compare::BuildMachine(tree, ports);
+        const compare::ListingSetup setup{ports, QEV_BENCH_PYTHON, QEV_BENCH_WORKER};
+        const std::string what = "listing on a machine with " + std::to_string(ports) + " serial port(s)";
+        complete &= InPrivateSystem(what.c_str(), tree, ChildConsole::Redirected,
+                                    [&] { return compare::MeasureListing(setup); }, all);
+    }
+    std::fputs(compare::FormatTable(all).c_str(), stdout);
+    return complete ? 0 : 1;
+}
