@@ -275,6 +275,7 @@ void MeasureOpens(const IoSetup& setup, std::vector<Native>& natives, PyserialWo
     const StdoutTo quiet("/dev/null");
     const std::size_t contenders = natives.size() + 1;
     std::vector<std::vector<double>> samples(contenders);
+    std::vector<std::int64_t> allocations(contenders, 0);
     std::vector<std::string> why(contenders);
     for (int block = 0; block < kOpenBlocks; ++block) {
         for (std::size_t k = 0; k < contenders; ++k) {
@@ -290,19 +291,32 @@ void MeasureOpens(const IoSetup& setup, std::vector<Native>& natives, PyserialWo
             }
             NativeLine& line = *natives[c].line;
             for (int i = 0; i < kWarmUp + kOpensPerBlock && why[c].empty(); ++i) {
+                StartCountingAllocations();
                 const std::int64_t start = MonotonicNs();
                 const bool opened = line.open(setup.node);
                 if (opened) line.close();
                 const std::int64_t end = MonotonicNs();
-                if (!opened) why[c] = line.why();
-                else if (i >= kWarmUp) samples[c].push_back(static_cast<double>(end - start));
+                const std::int64_t allocated = StopCountingAllocations();
+                if (!opened) {
+                    why[c] = line.why();
+                } else if (i >= kWarmUp) {
+                    samples[c].push_back(static_cast<double>(end - start));
+                    allocations[c] += allocated;
+                }
             }
         }
     }
     for (std::size_t c = 0; c < contenders; ++c) {
         const std::string key = "open." + (c < natives.size() ? natives[c].name : std::string("pyserial"));
-        if (!why[c].empty()) out.note(key + ".error", why[c]);
-        else Summarise(out, key, samples[c]);
+        if (!why[c].empty()) {
+            out.note(key + ".error", why[c]);
+            continue;
+        }
+        Summarise(out, key, samples[c]);
+        if (c < natives.size()) {
+            out.set(key + ".allocs_per_call",
+                    static_cast<double>(allocations[c]) / static_cast<double>(samples[c].size()));
+        }
     }
 }
 

@@ -122,6 +122,13 @@ std::string FormatTable(const Results& r) {
     }
     rows.push_back(open);
 
+    Row openAllocations{"Heap allocations per open cycle", {}, "–", "–"};
+    for (const char* c : kContenders) {
+        const auto value = b.figure("open", c, "allocs_per_call");
+        openAllocations.cells.push_back(value ? Format("%.1f", *value) : std::string(c) == "pyserial" ? "n/a" : "–");
+    }
+    rows.push_back(openAllocations);
+
     // Listings.
     for (const int ports : kListingSizes) {
         const std::string area = "list." + std::to_string(ports);
@@ -179,24 +186,26 @@ std::string FormatTable(const Results& r) {
         const std::string area = "list." + std::to_string(ports);
         const auto lib = b.figure(area, "library", "found");
         const auto py = b.figure(area, "pyserial", "found");
-        out += "Ports found on the " + std::to_string(ports) + "-port machine: QEV_UART_List " +
+        out += "- Ports found on the " + std::to_string(ports) + "-port machine: QEV_UART_List " +
                (lib ? Format("%.0f", *lib) : "?") + ", pyserial " + (py ? Format("%.0f", *py) : "?") + ".\n";
     }
     if (const auto check = b.figure("write", "raw_console", "median_ns"); check && rawWrite) {
         const auto lib = b.figure("write", "library", "median_ns");
-        out += "A raw write that first reads standard input's terminal settings, as every QEV_UART_Write must to set "
+        out += "- A raw write that first reads standard input's terminal settings, as every QEV_UART_Write must to set "
                "that console's mode: " + Duration(*check) + " (" + Times(*check / *rawWrite) + " raw)" +
                (lib ? "; QEV_UART_Write is at " + Times(*lib / *check) + " that." : ".") + "\n";
     }
     if (const auto pause = b.figure("read", "library", "pause_ns")) {
-        out += "Read return: from the return of the peer's one write of the 5 bytes to the return of the read; for "
+        out += "- Read return: from the return of the peer's one write of the 5 bytes to the return of the read; for "
                "QEV_UART_Read less its one-second pause, timed inside the call (median " + Duration(*pause) + ").\n";
     }
-    out += "Machines: the ports on each (a sixteenth built-in UARTs, three sixteenths CDC-ACM devices, the rest "
+    out += "- Machines: the ports on each (a sixteenth built-in UARTs, three sixteenths CDC-ACM devices, the rest "
            "USB-serial adapters behind hubs) among what every machine has: 64 virtual consoles, console, ptmx and "
            "four 8250 placeholders. Reads, writes and opens use the 1-port machine, its port leading to the "
            "pseudo-terminal.\n";
-    out += "¹ libserialport's only listing call probes 8250 ports by opening them: never run.\n";
+    out += "- libserialport will not open a pseudo-terminal, which has no modem lines: for its calls alone the "
+           "benchmark answers the modem-line requests a pseudo-terminal refuses as a UART would, after making them.\n";
+    out += "- ¹ libserialport's only listing call probes 8250 ports by opening them: never run.\n";
     std::string interByte = "it failed: " + r.text("read.pyserial_inter_byte.error").value_or("?");
     if (const auto latency = r.number("read.pyserial_inter_byte.latency_ns")) {
         interByte = *latency >= kCancelledNs
@@ -204,11 +213,11 @@ std::string FormatTable(const Results& r) {
                               " after the burst, and was cancelled"
                         : "read(1024) with it and no other time-out returned " + Duration(*latency) + " after the burst";
     }
-    out += "² pyserial: timeout=0.01, read(1) until a byte comes, then read(1023). Its inter_byte_timeout=0.01 is "
+    out += "- ² pyserial: timeout=0.01, read(1) until a byte comes, then read(1023). Its inter_byte_timeout=0.01 is "
            "set on Linux only as VTIME, which its non-blocking reads ignore (" + interByte + ").\n";
-    out += "³ libserialport has no time-out between bytes: sp_blocking_read_next without limit, then again with "
+    out += "- ³ libserialport has no time-out between bytes: sp_blocking_read_next without limit, then again with "
            "10 ms until one returns nothing.\n";
-    out += "⁴ QEV_UART_Open with its enumeration of the 1-port machine, and QEV_UART_Close; its lines go to "
+    out += "- ⁴ QEV_UART_Open with its enumeration of the 1-port machine, and QEV_UART_Close; its lines go to "
            "/dev/null.\n";
     return out;
 }
