@@ -3,6 +3,7 @@
 // written and read end to end.
 #include "library_fixture.h"
 
+#include "posix/peer_process.h"
 #include "posix/pty_pair.h"
 #include "posix/sysfs_tree.h"
 
@@ -45,13 +46,13 @@ TEST(PortByNumber, ListedOpenedConfiguredWrittenAndRead) {
     other.port = "1-2";
     tree.addUsbSerial("ttyUSB1", other, 0, LeadingTo(second));
 
-    std::string heard;
-    speed_t speedSeen = 0;
-    std::thread peer([&] {
-        heard = second.receive(5);
+    // The peer is a process, not a thread: the test forks while it runs.
+    testsupport::PeerProcess peer([&] {
+        const std::string heard = second.receive(5);
         termios t{};
-        if (tcgetattr(second.master(), &t) == 0) speedSeen = cfgetospeed(&t);
+        const bool fast = tcgetattr(second.master(), &t) == 0 && cfgetospeed(&t) == B19200;
         second.send("pong");
+        return heard + (fast ? " at 19200" : " at another speed");
     });
     const auto run = RunChild(ChildConsole::Terminal, [&] {
         if (!EnterPrivateSystem(tree)) return 10;
@@ -68,10 +69,8 @@ TEST(PortByNumber, ListedOpenedConfiguredWrittenAndRead) {
         std::printf("close %d\n", QEV_UART_Close(port, &status) != 0 ? 1 : 0);
         return 0;
     });
-    peer.join();
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(heard, "hello");
-    EXPECT_EQ(speedSeen, B19200) << "the marked baud rate reached the line";
+    EXPECT_EQ(peer.result(5000), "hello at 19200") << "the text and the marked baud rate reached the line";
     EXPECT_EQ(WithoutCarriageReturns(run.output),
               "/dev/ttyUSB0\n"
               "    PortName: ttyUSB0\n"
@@ -129,8 +128,7 @@ TEST(PortByNumber, APortHeldByAnotherHandleIsRefusedAndTheFirstStaysUsable) {
     PtyPair device;
     SysfsTree tree;
     tree.addUsbSerial("ttyUSB0", {}, 0, LeadingTo(device));
-    std::string heard;
-    std::thread peer([&] { heard = device.receive(2); });
+    testsupport::PeerProcess peer([&] { return device.receive(2); });
     const auto run = RunChild(ChildConsole::Terminal, [&] {
         if (!EnterPrivateSystem(tree)) return 10;
         QEV_UART_PARAMS params{};
@@ -142,8 +140,7 @@ TEST(PortByNumber, APortHeldByAnotherHandleIsRefusedAndTheFirstStaysUsable) {
         QEV_UART_Close(first, &status);
         return 0;
     });
-    peer.join();
-    EXPECT_EQ(heard, "ok");
+    EXPECT_EQ(peer.result(5000), "ok");
     const std::string output = WithoutCarriageReturns(run.output);
     EXPECT_THAT(output, HasSubstr("DevicePath = /dev/ttyUSB0, GetLastError() = 5\n"));
     EXPECT_THAT(output, HasSubstr("second invalid status 0\nreturned\n"));

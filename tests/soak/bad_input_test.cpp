@@ -2,7 +2,7 @@
 // sanitizers the build has: handles that name no open port, counts outside 1 to 1023, port
 // numbers naming no entry, line settings no device takes. Each gets its raise or its refusal
 // line, never a crash or a hang, and a port whose settings were refused stays usable.
-#include "peer_process.h"
+#include "posix/peer_process.h"
 #include "soak_support.h"
 
 #include "library/library_fixture.h"
@@ -184,7 +184,7 @@ bool SameBlock(const DCB& a, const DCB& b) { return std::memcmp(&a, &b, sizeof a
 
 TEST_F(BadInputInPrivateSystem, LineSettingsNoDeviceTakesAreRefusedAndThePortStaysUsable) {
     const std::vector<BadSetting> cases = BadSettings();
-    soak::PeerProcess peer([&] { return device.receive(cases.size(), 240000); });
+    testsupport::PeerProcess peer([&] { return device.receive(cases.size(), 240000); });
     const auto run = RunChild(
         ChildConsole::Terminal,
         [&] {

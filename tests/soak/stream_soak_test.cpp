@@ -2,7 +2,7 @@
 // backend's requests both directions run at once on one handle; through the library the
 // host writes in 1023-unit calls, and reads a bounded stream here and the full mebibyte in
 // the ...Long suite (each read that delivers data pauses a second: about 17 minutes).
-#include "peer_process.h"
+#include "posix/peer_process.h"
 #include "soak_support.h"
 
 #include "backend/port_harness.h"
@@ -85,7 +85,7 @@ TEST(StreamSoak, AMebibyteEachWayAtOnceThroughOneHandleArrivesWholeAndInOrder) {
 TEST(StreamSoak, AMebibyteFromTheHostIn1023UnitWritesArrivesWholeAndInOrder) {
     testsupport::PtyPair pty;
     const std::string out = soak::Stream(kMebibyte, 0x2468ACEu, true);
-    soak::PeerProcess peer([&] { return pty.receive(kMebibyte, 120000); });
+    testsupport::PeerProcess peer([&] { return pty.receive(kMebibyte, 120000); });
     const auto run = RunChild(
         ChildConsole::Terminal,  // the write sets the console mode of standard input
         [&] {
@@ -122,7 +122,7 @@ TEST(StreamSoak, AMebibyteFromTheHostIn1023UnitWritesArrivesWholeAndInOrder) {
 void ReadThroughTheLibrary(std::size_t size, int timeoutMs) {
     testsupport::PtyPair pty;
     const std::string in = soak::Stream(size, 0x13579BDu, false);
-    soak::PeerProcess peer([&] {
+    testsupport::PeerProcess peer([&] {
         pty.send(in);
         return std::string();
     });

@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace soak {
+namespace testsupport {
 
 class PeerProcess {
 public:
@@ -26,4 +26,4 @@ private:
     int pipe_ = -1;
 };
 
-}  // namespace soak
+}  // namespace testsupport

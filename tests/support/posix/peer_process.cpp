@@ -1,4 +1,4 @@
-#include "peer_process.h"
+#include "posix/peer_process.h"
 
 #include <cerrno>
 #include <chrono>
@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace soak {
+namespace testsupport {
 
 PeerProcess::PeerProcess(const std::function<std::string()>& body) {
     int fds[2];
@@ -60,4 +60,4 @@ std::string PeerProcess::result(int timeoutMs) {
     return out;
 }
 
-}  // namespace soak
+}  // namespace testsupport
