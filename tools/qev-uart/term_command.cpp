@@ -22,9 +22,10 @@ int RunTerm(const Command& command) {
         PrintError("term needs a terminal on standard input");
         return 1;
     }
-    PrintError("connected to port " + std::to_string(command.port) + "; Ctrl-] quits");
     PortPrinter printer(port);
     const InterruptHandler interrupt([&printer] { printer.Interrupt(); });
+    // Only now: a Ctrl-C answered by the prompt must already close the port in order.
+    PrintError("connected to port " + std::to_string(command.port) + "; Ctrl-] quits");
     std::string typed;
     bool quit = false;
     while (!quit && !printer.finished() && !interrupt.interrupted()) {
