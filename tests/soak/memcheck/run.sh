@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One end-to-end run of qev-uart under valgrind memcheck: the end-to-end suites for list,
-# send, recv and the failure cases (a synthetic tree in a private system, pseudo-terminals as
-# the ports, pyserial as the peer) with every qev-uart process they start under memcheck.
+# send, recv, term and the failure cases (a synthetic tree in a private system, pseudo-terminals
+# as the ports, pyserial as the peer) with every qev-uart process they start under memcheck.
 # Fails when a suite fails or any process shows a memcheck error or a block not freed.
 #
 #     tests/soak/memcheck/run.sh PATH/TO/qev-uart
@@ -15,7 +15,7 @@ trap 'rm -rf "$QEV_MEMCHECK_LOGS"' EXIT
 chmod 1777 "$QEV_MEMCHECK_LOGS"  # one suite runs the program as an unprivileged user
 
 status=0
-for module in list send recv failures; do
+for module in list send recv term failures; do
     set +e
     /usr/bin/python3 "$e2e/run_e2e.py" "$here/qev-uart" "test_$module"
     result=$?
