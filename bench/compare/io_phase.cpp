@@ -138,6 +138,25 @@ bool WriteBlock(NativeLine& line, const Drain& drain, std::vector<double>& sampl
     return true;
 }
 
+// One row per contender: the natives in order, then pyserial; a contender that failed gets
+// its reason instead, and allocations are counted for the natives only.
+void SummariseContenders(Results& out, const std::string& prefix, const std::vector<Native>& natives,
+                         const std::vector<std::vector<double>>& samples, const std::vector<std::int64_t>& allocations,
+                         const std::vector<std::string>& why) {
+    for (std::size_t c = 0; c < samples.size(); ++c) {
+        const std::string key = prefix + (c < natives.size() ? natives[c].name : std::string("pyserial"));
+        if (!why[c].empty()) {
+            out.note(key + ".error", why[c]);
+            continue;
+        }
+        Summarise(out, key, samples[c]);
+        if (c < natives.size()) {
+            out.set(key + ".allocs_per_call",
+                    static_cast<double>(allocations[c]) / static_cast<double>(samples[c].size()));
+        }
+    }
+}
+
 void MeasureWrites(const IoSetup& setup, std::vector<Native>& natives, PyserialWorker& python, Results& out) {
     const Drain drain(setup.master);
     const std::size_t contenders = natives.size() + 1;  // pyserial after the natives
@@ -177,18 +196,7 @@ void MeasureWrites(const IoSetup& setup, std::vector<Native>& natives, PyserialW
         if (opened[c]) natives[c].line->close();
     }
 
-    for (std::size_t c = 0; c < contenders; ++c) {
-        const std::string key = "write." + (c < natives.size() ? natives[c].name : std::string("pyserial"));
-        if (!why[c].empty()) {
-            out.note(key + ".error", why[c]);
-            continue;
-        }
-        Summarise(out, key, samples[c]);
-        if (c < natives.size()) {
-            out.set(key + ".allocs_per_call",
-                    static_cast<double>(allocations[c]) / static_cast<double>(samples[c].size()));
-        }
-    }
+    SummariseContenders(out, "write.", natives, samples, allocations, why);
 }
 
 // From the moment the burst's last byte was handed to the line to the return of the read,
@@ -306,18 +314,7 @@ void MeasureOpens(const IoSetup& setup, std::vector<Native>& natives, PyserialWo
             }
         }
     }
-    for (std::size_t c = 0; c < contenders; ++c) {
-        const std::string key = "open." + (c < natives.size() ? natives[c].name : std::string("pyserial"));
-        if (!why[c].empty()) {
-            out.note(key + ".error", why[c]);
-            continue;
-        }
-        Summarise(out, key, samples[c]);
-        if (c < natives.size()) {
-            out.set(key + ".allocs_per_call",
-                    static_cast<double>(allocations[c]) / static_cast<double>(samples[c].size()));
-        }
-    }
+    SummariseContenders(out, "open.", natives, samples, allocations, why);
 }
 
 }  // namespace
