@@ -3,9 +3,9 @@
 #include "discovery/listing_report.h"
 #include "discovery/port_table.h"
 #include "platform/api.h"
-#include "platform/posix/sysfs_scan.h"
+#include "platform/posix/devices/sysfs_scan.h"
 #include "posix/sysfs_tree.h"
-#include "sysfs_roots_backend.h"
+#include "chosen_roots.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "QEV_SDK_Uart.h"
 #include "posix/pty_pair.h"
 #include "posix/sysfs_tree.h"
-#include "sysfs_roots_backend.h"
+#include "chosen_roots.h"
 
 #include <benchmark/benchmark.h>
 

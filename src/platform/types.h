@@ -151,7 +151,7 @@ constexpr DEVPROPTYPE DEVPROP_TYPE_STRING = 0x00000012;
 constexpr BYTE DEVPROP_TRUE = 0xFF;
 constexpr BYTE DEVPROP_FALSE = 0x00;
 
-// Defined once for the non-Windows backends (platform/portable_keys.cpp).
+// Defined once for the non-Windows backends (platform/posix/property_keys.cpp).
 extern const GUID GUID_DEVINTERFACE_COMPORT;
 extern const DEVPROPKEY DEVPKEY_DeviceInterface_Serial_PortName;
 extern const DEVPROPKEY DEVPKEY_Device_ContainerId;

@@ -1,5 +1,5 @@
 // The DCB <-> tty attribute mapping, from tables.
-#include "platform/posix/comm_state.h"
+#include "platform/posix/serial/comm_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Container ids: the digest and the name-based GUID they are made of, and which device of a
 // tty's chain decides the container.
-#include "platform/posix/container_id.h"
-#include "platform/posix/name_based_guid.h"
-#include "platform/posix/sha1.h"
+#include "platform/posix/devices/container_id.h"
+#include "platform/posix/devices/name_based_guid.h"
+#include "platform/posix/devices/sha1.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The errno translation and the per-thread last-error value.
 #include "platform/api.h"
-#include "platform/posix/errors.h"
+#include "platform/posix/base/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // another thread, a read and a write at once, a hung-up line.
 #include "port_harness.h"
 
-#include "platform/posix/event.h"
-#include "platform/posix/handles.h"
+#include "platform/posix/base/event.h"
+#include "platform/posix/base/handles.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ constexpr char kXon = 0x11;
 
 bool Signalled(HANDLE event) {
     const auto found = posix::Find<posix::Event>(event);
-    return found != nullptr && found->signalled();
+    return found != nullptr && found->Signalled();
 }
 
 // Output that stops when the far end sends XOFF, so that a write can be made to wait.

@@ -1,7 +1,7 @@
 // CreateFileW on pseudo-terminals and other nodes; the comm state seen from outside.
 #include "port_harness.h"
 
-#include "platform/posix/line_attributes.h"
+#include "platform/posix/serial/line_attributes.h"
 #include "posix/child_process.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "QEV_SDK_Uart.h"
 #include "platform/api.h"
-#include "platform/posix/handles.h"
+#include "platform/posix/base/handles.h"
 
 #include <cstdint>
 #include <dirent.h>

@@ -1,8 +1,8 @@
 // The communication settings of a port: queues, line state and time-outs.
 #include "platform/api.h"
-#include "platform/posix/errors.h"
-#include "platform/posix/handles.h"
-#include "platform/posix/serial_port.h"
+#include "platform/posix/base/errors.h"
+#include "platform/posix/base/handles.h"
+#include "platform/posix/serial/serial_port.h"
 
 namespace platform {
 namespace {
@@ -14,28 +14,28 @@ BOOL Result(DWORD error) { return error == ERROR_SUCCESS ? TRUE : posix::Fail(er
 BOOL SetupComm(HANDLE port, DWORD inQueue, DWORD outQueue) {
     std::shared_ptr<posix::SerialPort> p = posix::Find<posix::SerialPort>(port);
     if (!p) return posix::Fail(ERROR_INVALID_HANDLE);
-    return Result(p->setQueues(inQueue, outQueue));
+    return Result(p->SetQueues(inQueue, outQueue));
 }
 
 BOOL GetCommState(HANDLE port, DCB* dcb) {
     std::shared_ptr<posix::SerialPort> p = posix::Find<posix::SerialPort>(port);
     if (!p) return posix::Fail(ERROR_INVALID_HANDLE);
     if (dcb == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
-    return Result(p->readState(*dcb));
+    return Result(p->ReadState(*dcb));
 }
 
 BOOL SetCommState(HANDLE port, DCB* dcb) {
     std::shared_ptr<posix::SerialPort> p = posix::Find<posix::SerialPort>(port);
     if (!p) return posix::Fail(ERROR_INVALID_HANDLE);
     if (dcb == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
-    return Result(p->writeState(*dcb));
+    return Result(p->WriteState(*dcb));
 }
 
 BOOL SetCommTimeouts(HANDLE port, COMMTIMEOUTS* timeouts) {
     std::shared_ptr<posix::SerialPort> p = posix::Find<posix::SerialPort>(port);
     if (!p) return posix::Fail(ERROR_INVALID_HANDLE);
     if (timeouts == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
-    return Result(p->setTimeouts(*timeouts));
+    return Result(p->SetTimeouts(*timeouts));
 }
 
 }  // namespace platform

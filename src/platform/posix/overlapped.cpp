@@ -1,9 +1,14 @@
-// Overlapped requests: ReadFile and WriteFile start one, GetOverlappedResult waits for it.
+// Overlapped requests: CreateEventW makes their completion signal, ReadFile and WriteFile
+// start one, GetOverlappedResult waits for it; and Sleep.
 #include "platform/api.h"
-#include "platform/posix/errors.h"
-#include "platform/posix/event.h"
-#include "platform/posix/handles.h"
-#include "platform/posix/serial_port.h"
+#include "platform/posix/base/errors.h"
+#include "platform/posix/base/event.h"
+#include "platform/posix/base/handles.h"
+#include "platform/posix/serial/serial_port.h"
+
+#include <chrono>
+#include <new>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -27,7 +32,7 @@ Prepared Prepare(HANDLE port, const void* buffer, DWORD size, DWORD* done, OVERL
         p.event = posix::Find<posix::Event>(overlapped->hEvent);
         if (!p.event) return posix::Fail(ERROR_INVALID_HANDLE, Prepared{});
         // Not signalled while the request is under way; signalled when it is over.
-        p.event->reset();
+        p.event->Reset();
     }
     if (done != nullptr) *done = 0;
     return p;
@@ -37,24 +42,34 @@ BOOL Started(DWORD error) { return posix::Fail(error == ERROR_SUCCESS ? ERROR_IO
 
 }  // namespace
 
+HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL, BOOL initialState, const WCHAR* name) {
+    // A named event is shared between processes on Windows; there is nothing to share it with.
+    if (name != nullptr) return posix::Fail<HANDLE>(ERROR_NOT_SUPPORTED, nullptr);
+    try {
+        return posix::Register(posix::Event::Create(initialState != FALSE));
+    } catch (const std::bad_alloc&) {
+        return posix::Fail<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+    }
+}
+
 BOOL ReadFile(HANDLE port, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped) {
     Prepared p = Prepare(port, buffer, toRead, read, overlapped);
     if (!p.port) return FALSE;
-    return Started(p.port->startRead(overlapped, std::move(p.event), static_cast<unsigned char*>(buffer), toRead));
+    return Started(p.port->StartRead(overlapped, std::move(p.event), static_cast<unsigned char*>(buffer), toRead));
 }
 
 BOOL WriteFile(HANDLE port, const void* buffer, DWORD toWrite, DWORD* written, OVERLAPPED* overlapped) {
     Prepared p = Prepare(port, buffer, toWrite, written, overlapped);
     if (!p.port) return FALSE;
     return Started(
-        p.port->startWrite(overlapped, std::move(p.event), static_cast<const unsigned char*>(buffer), toWrite));
+        p.port->StartWrite(overlapped, std::move(p.event), static_cast<const unsigned char*>(buffer), toWrite));
 }
 
 BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred, BOOL wait) {
     if (overlapped == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
     std::shared_ptr<SerialPort> p = posix::Find<SerialPort>(port);
     SerialPort::Completion c{SerialPort::Completion::State::Unknown, {0, ERROR_SUCCESS}};
-    if (p) c = p->await(overlapped, wait != FALSE);
+    if (p) c = p->Await(overlapped, wait != FALSE);
     if (c.state == SerialPort::Completion::State::Unknown) {
         if (posix::TakeAbandoned(port, overlapped)) c = {SerialPort::Completion::State::Finished, {0, ERROR_OPERATION_ABORTED}};
         else return posix::Fail(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
@@ -64,5 +79,7 @@ BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred
     if (c.transfer.error != ERROR_SUCCESS) return posix::Fail(c.transfer.error);
     return TRUE;
 }
+
+void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // Text conversion: the ANSI code page here is UTF-8, so CP_ACP and CP_UTF8 convert alike.
 #include "platform/api.h"
-#include "platform/posix/errors.h"
-#include "platform/posix/utf.h"
+#include "platform/posix/base/errors.h"
+#include "platform/posix/base/utf.h"
 
 #include <algorithm>
 #include <limits>

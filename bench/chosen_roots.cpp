@@ -1,0 +1,25 @@
+// The roots the backend's configuration-manager calls read, as the benchmark chose them, in
+// place of the machine's /sys and /dev.
+#include "chosen_roots.h"
+
+#include "platform/posix/devices/sysfs_roots.h"
+
+namespace bench {
+namespace {
+
+posix::SysfsRoots& Roots() {
+    static posix::SysfsRoots roots{"/sys", "/dev"};
+    return roots;
+}
+
+}  // namespace
+
+void UseSysfsRoots(const posix::SysfsRoots& roots) { Roots() = roots; }
+
+}  // namespace bench
+
+namespace posix {
+
+const SysfsRoots& ConfiguredRoots() { return bench::Roots(); }
+
+}  // namespace posix

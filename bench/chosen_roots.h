@@ -1,0 +1,10 @@
+// Points the configuration-manager calls at a synthetic sysfs and device tree.
+#pragma once
+
+#include "platform/posix/devices/sysfs_scan.h"
+
+namespace bench {
+
+void UseSysfsRoots(const posix::SysfsRoots& roots);
+
+}  // namespace bench

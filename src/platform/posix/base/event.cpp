@@ -1,0 +1,52 @@
+#include "platform/posix/base/event.h"
+
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace posix {
+namespace {
+
+// Every read and write creates and closes one event. Closed events are kept for reuse so
+// that this costs no allocation once a few exist.
+struct Spares {
+    static constexpr std::size_t kKept = 16;
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Event>> events;
+};
+
+Spares& TheSpares() {
+    static Spares spares;
+    return spares;
+}
+
+}  // namespace
+
+Event::Event(bool signalled) : Object(kKind), signalled_(signalled) {}
+
+std::shared_ptr<Event> Event::Create(bool signalled) {
+    Spares& s = TheSpares();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.events.empty()) {
+            std::shared_ptr<Event> event = std::move(s.events.back());
+            s.events.pop_back();
+            event->signalled_.store(signalled);
+            return event;
+        }
+    }
+    return std::make_shared<Event>(signalled);
+}
+
+void Event::Recycle(std::shared_ptr<Event> event) {
+    // One that a request still holds, to set when it completes, is let go instead.
+    if (event.use_count() != 1) return;
+    Spares& s = TheSpares();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.events.size() < Spares::kKept) {
+        if (s.events.capacity() == 0) s.events.reserve(Spares::kKept);
+        s.events.push_back(std::move(event));
+    }
+}
+
+}  // namespace posix

@@ -1,0 +1,108 @@
+#include "platform/posix/base/utf.h"
+
+namespace posix {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf16(char32_t cp, WString& out) {
+    if (cp < 0x10000) {
+        out.push_back(static_cast<WCHAR>(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(static_cast<WCHAR>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<WCHAR>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+void AppendUtf8(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Decodes one sequence at `in[i]`, advancing `i` past it. An invalid sequence is consumed up
+// to its maximal valid prefix (at least one byte), as Unicode recommends for replacement.
+bool DecodeUtf8(std::string_view in, std::size_t& i, char32_t& cp) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
+    const unsigned char lead = byte(i++);
+    if (lead < 0x80) {
+        cp = lead;
+        return true;
+    }
+    int trail;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trail = 1;
+        cp = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trail = 2;
+        cp = lead & 0x0Fu;
+        if (lead == 0xE0) lo = 0xA0;
+        if (lead == 0xED) hi = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trail = 3;
+        cp = lead & 0x07u;
+        if (lead == 0xF0) lo = 0x90;
+        if (lead == 0xF4) hi = 0x8F;
+    } else {
+        return false;
+    }
+    for (int k = 0; k < trail; ++k) {
+        if (i >= in.size()) return false;
+        const unsigned char b = byte(i);
+        if (b < lo || b > hi) return false;
+        lo = 0x80;
+        hi = 0xBF;
+        cp = (cp << 6) | (b & 0x3Fu);
+        ++i;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Utf8ToUtf16(std::string_view in, bool strict, WString& out) {
+    out.clear();
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size();) {
+        char32_t cp;
+        if (!DecodeUtf8(in, i, cp)) {
+            if (strict) return false;
+            cp = kReplacement;
+        }
+        AppendUtf16(cp, out);
+    }
+    return true;
+}
+
+bool Utf16ToUtf8(std::basic_string_view<WCHAR> in, bool strict, std::string& out) {
+    out.clear();
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        char32_t cp = in[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(in[i + 1]) - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            if (strict) return false;
+            cp = kReplacement;
+        }
+        AppendUtf8(cp, out);
+    }
+    return true;
+}
+
+}  // namespace posix

@@ -1,0 +1,151 @@
+#include "platform/posix/devices/device_interfaces.h"
+
+#include "platform/posix/devices/container_id.h"
+#include "platform/posix/devices/device_chain.h"
+#include "platform/posix/devices/name_based_guid.h"
+#include "platform/posix/devices/sysfs_read.h"
+#include "platform/posix/base/utf.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+namespace posix {
+namespace {
+
+constexpr CONFIGRET kInvalidDeviceId = 0x1E;  // CR_INVALID_DEVICE_ID
+
+struct Property {
+    DEVPROPTYPE type;
+    std::vector<BYTE> value;
+};
+
+bool SameKey(const DEVPROPKEY& a, const DEVPROPKEY& b) { return a.pid == b.pid && SameGuid(a.fmtid, b.fmtid); }
+
+WString InterfacePath(const SerialTty& tty) {
+    WString path;
+    Utf8ToUtf16(tty.node, false, path);
+    return path;
+}
+
+// Paths that each came from a listed tty, so a caller that took them from the list finds
+// its interface again. An interface is listed once: entries whose DEVNAMEs name the same
+// node, or whose names only differ in bytes that are not UTF-8, give one path.
+std::vector<WString> ListedPaths(const SysfsRoots& roots, const GUID& interfaceClass) {
+    std::vector<WString> paths;
+    if (!SameGuid(interfaceClass, GUID_DEVINTERFACE_COMPORT)) return paths;
+    std::set<WString> seen;
+    for (const SerialTty& tty : ScanSerialTtys(roots)) {
+        WString path = InterfacePath(tty);
+        if (seen.insert(path).second) paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+std::size_t ListUnits(const std::vector<WString>& paths) {
+    std::size_t units = 1;
+    for (const WString& path : paths) units += path.size() + 1;
+    return units;
+}
+
+// The kernel names a tty entry after its node with each '/' written as '!', so the entry is
+// usually found without a scan; paths that do not map back (a DEVNAME of another shape, a
+// name that was not UTF-8) are looked for among all ttys.
+std::optional<SerialTty> FindInterface(const SysfsRoots& roots, std::basic_string_view<WCHAR> path) {
+    std::string node;
+    const std::string prefix = roots.dev + "/";
+    if (Utf16ToUtf8(path, true, node) && node.size() > prefix.size() && node.compare(0, prefix.size(), prefix) == 0) {
+        std::string name = node.substr(prefix.size());
+        std::replace(name.begin(), name.end(), '/', '!');
+        std::optional<SerialTty> tty = FindSerialTty(roots, name);
+        if (tty && InterfacePath(*tty) == path) return tty;
+    }
+    for (SerialTty& tty : ScanSerialTtys(roots)) {
+        if (InterfacePath(tty) == path) return std::move(tty);
+    }
+    return std::nullopt;
+}
+
+std::optional<Property> ReadProperty(const SysfsRoots& roots, const SerialTty& tty, const DEVPROPKEY& key) {
+    if (SameKey(key, DEVPKEY_DeviceInterface_Serial_PortName)) {
+        WString name;
+        Utf8ToUtf16(tty.name, false, name);
+        std::vector<BYTE> value((name.size() + 1) * sizeof(WCHAR), 0);
+        std::memcpy(value.data(), name.data(), name.size() * sizeof(WCHAR));
+        return Property{DEVPROP_TYPE_STRING, std::move(value)};
+    }
+    if (SameKey(key, DEVPKEY_Device_ContainerId)) {
+        const auto bytes = GuidBytes(ContainerIdFromIdentity(ContainerIdentity(ReadDeviceChain(roots, tty))));
+        return Property{DEVPROP_TYPE_GUID, std::vector<BYTE>(bytes.begin(), bytes.end())};
+    }
+    if (SameKey(key, DEVPKEY_DeviceInterface_Restricted)) {
+        return Property{DEVPROP_TYPE_BOOLEAN, {MayReadWrite(tty.node) ? DEVPROP_FALSE : DEVPROP_TRUE}};
+    }
+    return std::nullopt;
+}
+
+bool AllDevices(const WCHAR* deviceId) { return deviceId == nullptr || deviceId[0] == 0; }
+
+}  // namespace
+
+CONFIGRET InterfaceListSize(const SysfsRoots& roots, ULONG* length, const GUID* interfaceClass,
+                            const WCHAR* deviceId, ULONG flags) {
+    if (length == nullptr) return CR_INVALID_POINTER;
+    *length = 0;
+    if (interfaceClass == nullptr) return CR_INVALID_POINTER;
+    if (flags != CM_GET_DEVICE_INTERFACE_LIST_PRESENT) return CR_INVALID_FLAG;
+    if (!AllDevices(deviceId)) return kInvalidDeviceId;
+
+    const std::size_t units = ListUnits(ListedPaths(roots, *interfaceClass));
+    if (units > std::numeric_limits<ULONG>::max()) return CR_FAILURE;
+    *length = static_cast<ULONG>(units);
+    return CR_SUCCESS;
+}
+
+CONFIGRET InterfaceList(const SysfsRoots& roots, const GUID* interfaceClass, const WCHAR* deviceId, WCHAR* buffer,
+                        ULONG length, ULONG flags) {
+    if (interfaceClass == nullptr || buffer == nullptr || length == 0) return CR_INVALID_POINTER;
+    if (flags != CM_GET_DEVICE_INTERFACE_LIST_PRESENT) return CR_INVALID_FLAG;
+    if (!AllDevices(deviceId)) return kInvalidDeviceId;
+
+    const std::vector<WString> paths = ListedPaths(roots, *interfaceClass);
+    if (ListUnits(paths) > length) return CR_BUFFER_SMALL;
+    WCHAR* out = buffer;
+    for (const WString& path : paths) {
+        out = std::copy(path.begin(), path.end(), out);
+        *out++ = 0;
+    }
+    *out = 0;
+    return CR_SUCCESS;
+}
+
+CONFIGRET InterfaceProperty(const SysfsRoots& roots, const WCHAR* deviceInterface, const DEVPROPKEY* propertyKey,
+                            DEVPROPTYPE* propertyType, BYTE* buffer, ULONG* size, ULONG flags) {
+    if (deviceInterface == nullptr || propertyKey == nullptr || propertyType == nullptr || size == nullptr) {
+        return CR_INVALID_POINTER;
+    }
+    if (buffer == nullptr && *size != 0) return CR_INVALID_POINTER;
+    if (flags != 0) return CR_INVALID_FLAG;
+
+    const std::optional<SerialTty> tty = FindInterface(roots, deviceInterface);
+    if (!tty) return CR_NO_SUCH_DEVICE_INTERFACE;
+    const std::optional<Property> property = ReadProperty(roots, *tty, *propertyKey);
+    if (!property) return CR_NO_SUCH_VALUE;
+
+    // Property values are a few hundred bytes at most.
+    const auto needed = static_cast<ULONG>(property->value.size());
+    *propertyType = property->type;
+    if (buffer == nullptr || *size < needed) {
+        *size = needed;
+        return CR_BUFFER_SMALL;
+    }
+    std::copy(property->value.begin(), property->value.end(), buffer);
+    *size = needed;
+    return CR_SUCCESS;
+}
+
+}  // namespace posix

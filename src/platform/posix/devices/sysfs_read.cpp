@@ -1,0 +1,114 @@
+#include "platform/posix/devices/sysfs_read.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace posix {
+namespace {
+
+constexpr std::size_t kMaxAttribute = 64 * 1024;
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+
+std::optional<std::string> LibraryRealPath(const std::string& path) {
+    const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
+}
+
+}  // namespace
+
+std::optional<SysfsDir> SysfsDir::Open(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid()) return std::nullopt;
+    return SysfsDir(std::move(fd), path);
+}
+
+std::optional<SysfsDir> SysfsDir::Enter(const std::string& name) const {
+    UniqueFd fd(::openat(fd_.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid()) return std::nullopt;
+    return SysfsDir(std::move(fd), path_ + "/" + name);
+}
+
+std::optional<std::string> SysfsDir::RealPath() const {
+    // The kernel names what the descriptor holds; realpath(3) would read every component of
+    // the path again as a possible link.
+    char name[PATH_MAX];
+    const std::string fdLink = "/proc/self/fd/" + std::to_string(fd_.Get());
+    const ssize_t n = ::readlink(fdLink.c_str(), name, sizeof name);
+    constexpr std::string_view kDeleted = " (deleted)";
+    const std::string_view named(name, n > 0 ? static_cast<std::size_t>(n) : 0);
+    // Without /proc, or for what the kernel cannot name as a plain path, the library call.
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof name || named.front() != '/' ||
+        (named.size() >= kDeleted.size() && named.substr(named.size() - kDeleted.size()) == kDeleted)) {
+        return LibraryRealPath(path_);
+    }
+    return std::string(named);
+}
+
+std::optional<std::string> SysfsDir::ReadAttribute(const std::string& name) const {
+    struct stat st {};
+    if (::fstatat(fd_.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const UniqueFd fd(::openat(fd_.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+
+    std::string content;
+    char chunk[4096];
+    while (true) {
+        const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return content;
+        content.append(chunk, static_cast<std::size_t>(n));
+        if (content.size() > kMaxAttribute) return std::nullopt;
+    }
+}
+
+std::optional<std::string> SysfsDir::LinkTargetName(const std::string& name) const {
+    std::string target(256, '\0');
+    while (true) {
+        const ssize_t n = ::readlinkat(fd_.Get(), name.c_str(), target.data(), target.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        if (target.size() >= kMaxAttribute) return std::nullopt;
+        target.resize(target.size() * 2);
+    }
+    while (!target.empty() && target.back() == '/') target.pop_back();
+    const std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? target : target.substr(slash + 1);
+}
+
+std::vector<std::string> DirectoryEntries(const std::string& dir) {
+    std::vector<std::string> names;
+    const std::unique_ptr<DIR, DirCloser> stream(::opendir(dir.c_str()));
+    if (!stream) return names;
+    while (const dirent* entry = ::readdir(stream.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    return names;
+}
+
+bool MayReadWrite(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0; }
+
+bool IsInside(const std::string& path, const std::string& dir) {
+    return path.size() > dir.size() + 1 && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/';
+}
+
+}  // namespace posix

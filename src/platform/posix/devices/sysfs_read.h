@@ -1,0 +1,53 @@
+// The few ways the backend looks at sysfs and the device directory. None of them opens a
+// device: attributes are read only when they are regular files, through no final symlink,
+// and device nodes are only ever looked at with access.
+#pragma once
+
+#include "platform/posix/base/unique_fd.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace posix {
+
+// A directory held by a descriptor good for nothing but looking inside it (O_PATH), so that
+// a name in it costs one step of path walk rather than a walk from the root: sysfs device
+// paths run a dozen components deep, and walking them again for every attribute was most of
+// a listing's time.
+class SysfsDir {
+public:
+    // Links followed; nothing when `path` leads to no directory (or to one beyond reach).
+    static std::optional<SysfsDir> Open(const std::string& path);
+    // A directory at a relative path from this one, links followed: "device", "..",
+    // "ttyUSB0/device".
+    std::optional<SysfsDir> Enter(const std::string& name) const;
+
+    // The canonical path, every link resolved.
+    std::optional<std::string> RealPath() const;
+
+    // The content of the regular file `name` of at most 64 KiB (sysfs attributes hold a page
+    // at most); nothing when it is missing, unreadable, not a regular file or larger.
+    std::optional<std::string> ReadAttribute(const std::string& name) const;
+
+    // The last component of the target of the symlink `name` (`subsystem` -> ../../bus/usb
+    // gives "usb"); nothing when it is not a symlink.
+    std::optional<std::string> LinkTargetName(const std::string& name) const;
+
+private:
+    SysfsDir(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+
+    UniqueFd fd_;
+    std::string path_;  // as it was reached, for realpath(3) where /proc cannot name the directory
+};
+
+// The names in a directory, without "." and ".."; empty when it cannot be read.
+std::vector<std::string> DirectoryEntries(const std::string& dir);
+
+// Whether the calling user, by its effective ids, may open `path` for reading and writing.
+bool MayReadWrite(const std::string& path);
+
+// Whether `path` lies strictly inside `dir` (both canonical).
+bool IsInside(const std::string& path, const std::string& dir);
+
+}  // namespace posix

@@ -1,0 +1,12 @@
+// Where the configuration-manager calls look for serial ttys. The shipped library links
+// system_roots.cpp (the machine's /sys and /dev); the benchmarks link roots of their own,
+// which point the same calls at a synthetic tree.
+#pragma once
+
+#include "platform/posix/devices/sysfs_scan.h"
+
+namespace posix {
+
+const SysfsRoots& ConfiguredRoots();
+
+}  // namespace posix

@@ -1,0 +1,157 @@
+#include "platform/posix/serial/comm_state.h"
+
+#include <termios.h>
+
+namespace posix {
+namespace {
+
+constexpr std::uint32_t Bits(tcflag_t flags) { return static_cast<std::uint32_t>(flags); }
+
+// What the line holds of a DCB.
+constexpr std::uint32_t kLineFlags = Bits(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+constexpr std::uint32_t kInputFlags = Bits(INPCK | IXON | IXOFF);
+
+std::uint32_t SizeBits(BYTE byteSize) {
+    switch (byteSize) {
+        case 5: return Bits(CS5);
+        case 6: return Bits(CS6);
+        case 7: return Bits(CS7);
+        default: return Bits(CS8);
+    }
+}
+
+BYTE ByteSizeOf(std::uint32_t cflag) {
+    switch (cflag & Bits(CSIZE)) {
+        case Bits(CS5): return 5;
+        case Bits(CS6): return 6;
+        case Bits(CS7): return 7;
+        default: return 8;
+    }
+}
+
+std::uint32_t ParityBits(BYTE parity) {
+    switch (parity) {
+        case ODDPARITY: return Bits(PARENB | PARODD);
+        case EVENPARITY: return Bits(PARENB);
+        // With CMSPAR the parity bit is constant: PARODD makes it 1 (mark), else 0 (space).
+        case MARKPARITY: return Bits(PARENB | CMSPAR | PARODD);
+        case SPACEPARITY: return Bits(PARENB | CMSPAR);
+        default: return 0;
+    }
+}
+
+BYTE ParityOf(std::uint32_t cflag) {
+    if (!(cflag & Bits(PARENB))) return NOPARITY;
+    const bool odd = cflag & Bits(PARODD);
+    if (cflag & Bits(CMSPAR)) return odd ? MARKPARITY : SPACEPARITY;
+    return odd ? ODDPARITY : EVENPARITY;
+}
+
+void SetFlag(std::uint32_t& word, tcflag_t flag, bool on) {
+    if (on) word |= Bits(flag);
+    else word &= ~Bits(flag);
+}
+
+bool Has(std::uint32_t word, tcflag_t flag) { return (word & Bits(flag)) != 0; }
+
+}  // namespace
+
+bool DcbIsValid(const DCB& dcb) {
+    if (dcb.BaudRate == 0) return false;
+    if (dcb.ByteSize < 5 || dcb.ByteSize > 8) return false;
+    if (dcb.Parity > SPACEPARITY) return false;
+    if (dcb.StopBits > TWOSTOPBITS) return false;
+    // A UART sends 1.5 stop bits only with 5 data bits, where it cannot send 2.
+    if (dcb.StopBits == ONE5STOPBITS && dcb.ByteSize != 5) return false;
+    if (dcb.StopBits == TWOSTOPBITS && dcb.ByteSize == 5) return false;
+    if (dcb.fDtrControl > DTR_CONTROL_HANDSHAKE) return false;
+    return dcb.XonChar != dcb.XoffChar;
+}
+
+LineAttributes LineFromDcb(const DCB& dcb, const LineAttributes& current) {
+    LineAttributes line = current;
+    line.cflag &= ~kLineFlags;
+    line.cflag |= SizeBits(dcb.ByteSize) | ParityBits(dcb.Parity);
+    // The UART sends 1.5 stop bits where 2 are asked for with 5 data bits.
+    SetFlag(line.cflag, CSTOPB, dcb.StopBits != ONESTOPBIT);
+    SetFlag(line.cflag, CRTSCTS, dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE);
+    SetFlag(line.iflag, INPCK, dcb.fParity);
+    SetFlag(line.iflag, IXON, dcb.fOutX);
+    SetFlag(line.iflag, IXOFF, dcb.fInX);
+    line.cc[VSTART] = static_cast<std::uint8_t>(dcb.XonChar);
+    line.cc[VSTOP] = static_cast<std::uint8_t>(dcb.XoffChar);
+    line.inputSpeed = dcb.BaudRate;
+    line.outputSpeed = dcb.BaudRate;
+    return line;
+}
+
+DCB DcbFromLine(const LineAttributes& line, const DCB& kept) {
+    DCB dcb = kept;
+    dcb.DCBlength = sizeof(DCB);
+    dcb.BaudRate = line.outputSpeed;
+    dcb.fBinary = 1;
+    dcb.fParity = Has(line.iflag, INPCK);
+    dcb.fOutX = Has(line.iflag, IXON);
+    dcb.fInX = Has(line.iflag, IXOFF);
+    dcb.fDummy2 = 0;
+    dcb.wReserved = 0;
+    dcb.ByteSize = ByteSizeOf(line.cflag);
+    dcb.Parity = ParityOf(line.cflag);
+    if (!Has(line.cflag, CSTOPB)) dcb.StopBits = ONESTOPBIT;
+    else dcb.StopBits = dcb.ByteSize == 5 ? ONE5STOPBITS : TWOSTOPBITS;
+    dcb.XonChar = static_cast<char>(line.cc[VSTART]);
+    dcb.XoffChar = static_cast<char>(line.cc[VSTOP]);
+    dcb.wReserved1 = 0;
+    return dcb;
+}
+
+DCB InitialKept(const LineAttributes& device, const ModemLines& lines) {
+    DCB kept{};
+    const bool handshake = Has(device.cflag, CRTSCTS);
+    kept.fOutxCtsFlow = handshake;
+    if (handshake) kept.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    else kept.fRtsControl = !lines.present || lines.rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    kept.fDtrControl = !lines.present || lines.dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    return kept;
+}
+
+ModemLineRequest ModemLinesFromDcb(const DCB& dcb) {
+    ModemLineRequest request{};
+    // Linux has no DTR handshake: the line is raised, saying the port is ready to receive.
+    request.dtr = dcb.fDtrControl == DTR_CONTROL_DISABLE ? LineLevel::Low : LineLevel::High;
+    switch (dcb.fRtsControl) {
+        case RTS_CONTROL_ENABLE: request.rts = LineLevel::High; break;
+        case RTS_CONTROL_HANDSHAKE: request.rts = LineLevel::LeftToDriver; break;
+        // RTS_CONTROL_TOGGLE: the line idles low; raising it around each transmission takes
+        // RS-485 support that the tty layer does not offer in general.
+        default: request.rts = LineLevel::Low; break;
+    }
+    return request;
+}
+
+LineAttributes BinaryLine(const LineAttributes& device) {
+    LineAttributes line = device;
+    line.iflag &= ~Bits(IGNBRK | BRKINT | IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IXANY |
+                        IMAXBEL | IUTF8);
+    line.oflag &= ~Bits(OPOST);
+    line.lflag &= ~Bits(ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT | ECHOKE | IEXTEN |
+                        TOSTOP);
+    // Windows has no carrier-detect setting and never lets that line end the connection.
+    line.cflag |= Bits(CREAD | CLOCAL);
+    // Readable as soon as one byte is there; the time-outs are the port's own.
+    line.cc[VMIN] = 1;
+    line.cc[VTIME] = 0;
+    return line;
+}
+
+bool LineTaken(const LineAttributes& asked, const LineAttributes& reported) {
+    const std::uint64_t a = asked.outputSpeed;
+    const std::uint64_t r = reported.outputSpeed;
+    const std::uint64_t off = a > r ? a - r : r - a;
+    // Two UARTs still frame each other's bytes with 3% between their rates.
+    return off * 100 <= a * 3 && (asked.cflag & kLineFlags) == (reported.cflag & kLineFlags) &&
+           (asked.iflag & kInputFlags) == (reported.iflag & kInputFlags) &&
+           asked.cc[VSTART] == reported.cc[VSTART] && asked.cc[VSTOP] == reported.cc[VSTOP];
+}
+
+}  // namespace posix

@@ -1,0 +1,50 @@
+// Pure translation between a DCB and a tty's attributes. The line holds baud, byte size,
+// parity, stop bits, parity checking, XON/XOFF and their characters and RTS/CTS; everything
+// else a DCB says is kept beside the line in a DCB of the port's own and read back from it.
+#pragma once
+
+#include "platform/posix/serial/line_attributes.h"
+#include "platform/types.h"
+
+namespace posix {
+
+// Whether a block asks only for what a UART can do and the Windows driver accepts.
+bool DcbIsValid(const DCB& dcb);
+
+// The attributes that carry out a valid block, from the device's current ones.
+LineAttributes LineFromDcb(const DCB& dcb, const LineAttributes& current);
+
+// The block that describes the line, with every member the line does not hold taken from
+// `kept`. Linux has one flag for RTS/CTS in both directions, so fOutxCtsFlow and an RTS
+// handshake come from `kept` as well; they are what set the flag.
+DCB DcbFromLine(const LineAttributes& line, const DCB& kept);
+
+// What the port keeps before any block was set: the device's handshake and modem lines
+// (when it has them; a device without them reads as both lines raised), zero elsewhere.
+struct ModemLines {
+    bool present;
+    bool dtr;
+    bool rts;
+};
+DCB InitialKept(const LineAttributes& device, const ModemLines& lines);
+
+// What a block asks of the DTR and RTS lines.
+enum class LineLevel { Low, High, LeftToDriver };
+struct ModemLineRequest {
+    LineLevel dtr;
+    LineLevel rts;
+};
+ModemLineRequest ModemLinesFromDcb(const DCB& dcb);
+
+// The device's attributes with everything switched off that a DCB has no word for (line
+// editing, echo, signals, CR/LF translation, output processing), so bytes pass unchanged;
+// what a DCB describes stays as the device has it.
+LineAttributes BinaryLine(const LineAttributes& device);
+
+// Whether the device took what it was asked for. A tty driver quietly drops what its device
+// cannot do (a pseudo-terminal keeps only 8 data bits without parity, many UARTs have no
+// mark or space parity) and picks the nearest rate its divisor makes: the DCB settings must
+// read back as asked, the rate within 3%.
+bool LineTaken(const LineAttributes& asked, const LineAttributes& reported);
+
+}  // namespace posix

@@ -1,0 +1,106 @@
+#include "platform/posix/serial/port_io.h"
+
+#include "platform/posix/base/errors.h"
+
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <unistd.h>
+
+namespace posix {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Woke { Line, Timeout, Abort, Failure };
+
+struct WaitResult {
+    Woke woke;
+    bool hungUp;  // the line reported a hang-up or an error condition
+    int error;    // errno, with Woke::Failure
+};
+
+WaitResult WaitForLine(int tty, short events, int wake, const std::optional<Duration>& limit) {
+    pollfd fds[2] = {{tty, events, 0}, {wake, POLLIN, 0}};
+    timespec span{};
+    timespec* timeout = nullptr;
+    if (limit) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*limit).count();
+        span.tv_sec = static_cast<time_t>(ns / 1000000000);
+        span.tv_nsec = static_cast<long>(ns % 1000000000);
+        timeout = &span;
+    }
+    const int ready = ::ppoll(fds, 2, timeout, nullptr);
+    if (ready < 0) {
+        // A signal: the caller looks at the line again and works out the time left.
+        if (errno == EINTR) return {Woke::Line, false, 0};
+        return {Woke::Failure, false, errno};
+    }
+    if (fds[1].revents != 0) return {Woke::Abort, false, 0};
+    if (ready == 0) return {Woke::Timeout, false, 0};
+    return {Woke::Line, (fds[0].revents & (POLLHUP | POLLERR)) != 0, 0};
+}
+
+// A failing line ends the request; bytes already taken in are still delivered.
+Transfer Ended(DWORD count, int error) {
+    if (count > 0) return {count, ERROR_SUCCESS};
+    return {0, WindowsErrorFromErrno(error)};
+}
+
+}  // namespace
+
+Transfer ReadFromLine(int tty, int wake, unsigned char* buffer, DWORD size, const ReadPlan& plan) {
+    const Clock::time_point start = Clock::now();
+    std::optional<Clock::time_point> lastByte;
+    DWORD received = 0;
+    bool hungUp = false;
+    for (;;) {
+        while (received < size) {
+            const ssize_t n = ::read(tty, buffer + received, size - received);
+            if (n > 0) {
+                received += static_cast<DWORD>(n);
+                lastByte = Clock::now();
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            // After a hang-up a tty reads as end of file, or reports EIO; one that only said
+            // so in poll is taken at its word rather than polled again and again.
+            if (n < 0 && errno == EAGAIN && !hungUp) break;
+            return Ended(received, n < 0 && errno != EAGAIN ? errno : EIO);
+        }
+        const Clock::time_point now = Clock::now();
+        std::optional<Duration> sinceLastByte;
+        if (lastByte) sinceLastByte = now - *lastByte;
+        const Step step = NextReadStep(plan, {received, size, now - start, sinceLastByte});
+        if (step.finished) return {received, ERROR_SUCCESS};
+        const WaitResult w = WaitForLine(tty, POLLIN, wake, step.wait);
+        if (w.woke == Woke::Abort) return {received, ERROR_OPERATION_ABORTED};
+        if (w.woke == Woke::Failure) return Ended(received, w.error);
+        hungUp = w.hungUp;
+    }
+}
+
+Transfer WriteToLine(int tty, int wake, const unsigned char* data, DWORD size, const std::optional<Duration>& total) {
+    const Clock::time_point start = Clock::now();
+    DWORD sent = 0;
+    bool hungUp = false;
+    while (sent < size) {
+        const ssize_t n = ::write(tty, data + sent, size - sent);
+        if (n > 0) {
+            sent += static_cast<DWORD>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return {sent, WindowsErrorFromErrno(errno)};
+        if (hungUp) return {sent, WindowsErrorFromErrno(EIO)};
+        const Step step = NextWriteStep(total, Clock::now() - start);
+        if (step.finished) return {sent, ERROR_SUCCESS};
+        const WaitResult w = WaitForLine(tty, POLLOUT, wake, step.wait);
+        if (w.woke == Woke::Abort) return {sent, ERROR_OPERATION_ABORTED};
+        if (w.woke == Woke::Failure) return {sent, WindowsErrorFromErrno(w.error)};
+        hungUp = w.hungUp;
+    }
+    return {sent, ERROR_SUCCESS};
+}
+
+}  // namespace posix

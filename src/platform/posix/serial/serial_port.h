@@ -1,0 +1,96 @@
+// An open serial port: the tty held for exclusive use, the settings that the line does not
+// hold, the time-outs, and the overlapped requests started on it.
+#pragma once
+
+#include "platform/posix/base/event.h"
+#include "platform/posix/base/handles.h"
+#include "platform/posix/serial/port_io.h"
+#include "platform/posix/base/unique_fd.h"
+#include "platform/types.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace posix {
+
+class SerialPort : public Object {
+public:
+    static constexpr Kind kKind = Kind::Port;
+
+    // Opens the device node, takes it for exclusive use and makes its line binary; null with
+    // the Windows code in `error` when that fails. Throws std::bad_alloc.
+    static std::shared_ptr<SerialPort> Open(const std::string& path, DWORD& error);
+
+    SerialPort(UniqueFd tty, UniqueFd wake);
+    ~SerialPort() override;
+
+    // Each returns ERROR_SUCCESS or the Windows code of the failure.
+    DWORD SetQueues(DWORD input, DWORD output);  // advisory: nothing to carry out
+    DWORD ReadState(DCB& dcb);
+    DWORD WriteState(const DCB& dcb);  // changes nothing when it fails
+    DWORD SetTimeouts(const COMMTIMEOUTS& timeouts);
+
+    // Record a request, found later by its OVERLAPPED. Nothing moves on the line until a
+    // caller waits for it.
+    DWORD StartRead(OVERLAPPED* overlapped, std::shared_ptr<Event> event, unsigned char* into, DWORD size);
+    DWORD StartWrite(OVERLAPPED* overlapped, std::shared_ptr<Event> event, const unsigned char* from, DWORD size);
+
+    struct Completion {
+        enum class State { Unknown, Incomplete, Finished } state;
+        Transfer transfer;
+    };
+    // With wait, performs the request on the calling thread and sets its event at the end;
+    // without, reports it as incomplete. Unknown for an OVERLAPPED this port has no request for.
+    Completion Await(OVERLAPPED* overlapped, bool wait);
+
+    // CloseHandle: ends every request. Those being performed end at once with
+    // ERROR_OPERATION_ABORTED; those not yet waited for are abandoned (see TakeAbandoned).
+    // Returns when no request touches the line any more and the tty is free for the next open.
+    void Shutdown();
+
+private:
+    struct Request {
+        OVERLAPPED* overlapped;
+        bool writes;
+        unsigned char* into;        // a read's buffer
+        const unsigned char* from;  // a write's data
+        DWORD size;
+        // Held, as Windows holds it, so that closing the handle meanwhile cannot hand the
+        // object to another CreateEventW before this request sets it.
+        std::shared_ptr<Event> event;
+        COMMTIMEOUTS timeouts;  // those in force when the request started
+        bool running;
+    };
+
+    DWORD Start(Request request);
+    DWORD TakeExclusiveUse();
+    void ReleaseExclusiveUse();
+    Transfer Perform(const Request& request);
+    std::vector<Request>::iterator FindRequest(const OVERLAPPED* overlapped);
+
+    const UniqueFd tty_;
+    const UniqueFd wake_;
+    std::atomic<bool> closed_{false};
+    bool exclusive_ = false;
+
+    std::mutex mutex_;  // guards what follows; never held while a request waits for the line
+    std::condition_variable idle_;
+    int running_ = 0;
+    DCB kept_{};
+    COMMTIMEOUTS timeouts_{};
+    std::vector<Request> requests_;
+
+    // One read and one write at a time; a second of either kind waits its turn.
+    std::mutex readTurn_;
+    std::mutex writeTurn_;
+};
+
+// A request whose port was closed before anyone waited for it still completes, with
+// ERROR_OPERATION_ABORTED, as it would on Windows: true, once, for such an OVERLAPPED.
+bool TakeAbandoned(HANDLE port, const OVERLAPPED* overlapped);
+
+}  // namespace posix
