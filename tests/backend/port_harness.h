@@ -1,8 +1,11 @@
 // What the backend tests share: a pseudo-terminal with its slave opened as a port, the
-// overlapped round trips the library makes, and bounded waiting for other threads.
+// overlapped round trips the library makes, a line stopped by XOFF, and bounded waiting for
+// other threads.
 #pragma once
 
 #include "platform/api.h"
+#include "platform/posix/base/event.h"
+#include "platform/posix/base/handles.h"
 #include "posix/pty_pair.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +94,27 @@ inline Outcome WriteOnce(HANDLE port, const std::string& bytes) {
     DWORD count = 0;
     return Await(port, ov,
                  platform::WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), &count, &ov));
+}
+
+constexpr char kXoff = 0x13;
+constexpr char kXon = 0x11;
+
+inline bool Signalled(HANDLE event) {
+    const auto found = posix::Find<posix::Event>(event);
+    return found != nullptr && found->Signalled();
+}
+
+// Output that stops when the far end sends XOFF, so that a write can be made to wait.
+inline void StopOutput(PortOnPty& p) {
+    DCB dcb{};
+    ASSERT_TRUE(platform::GetCommState(p.port, &dcb));
+    dcb.fOutX = 1;
+    ASSERT_TRUE(platform::SetCommState(p.port, &dcb));
+    // The tty acts on XOFF in input order: once the byte behind it has been read, it is stopped.
+    p.pty.send(std::string(1, kXoff) + "!");
+    std::string got;
+    ASSERT_TRUE(ReadOnce(p.port, got).ok);
+    ASSERT_EQ(got, "!");
 }
 
 inline pid_t ThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }

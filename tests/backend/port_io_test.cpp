@@ -1,9 +1,6 @@
-// Overlapped reads and writes on a pseudo-terminal: counts, time-outs, events, closing from
-// another thread, a read and a write at once, a hung-up line.
+// Overlapped reads and writes on a pseudo-terminal: counts, time-outs, events. Where threads
+// meet on one port (closing, a read and a write at once, a hang-up) is concurrency_test.cpp.
 #include "port_harness.h"
-
-#include "platform/posix/base/event.h"
-#include "platform/posix/base/handles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,30 +12,11 @@ using backendtest::Outcome;
 using backendtest::PortOnPty;
 using backendtest::ReadOnce;
 using backendtest::Requester;
+using backendtest::Signalled;
+using backendtest::StopOutput;
 using backendtest::Watchdog;
 using backendtest::WriteOnce;
 using namespace std::chrono_literals;
-
-constexpr char kXoff = 0x13;
-constexpr char kXon = 0x11;
-
-bool Signalled(HANDLE event) {
-    const auto found = posix::Find<posix::Event>(event);
-    return found != nullptr && found->Signalled();
-}
-
-// Output that stops when the far end sends XOFF, so that a write can be made to wait.
-void StopOutput(PortOnPty& p) {
-    DCB dcb{};
-    ASSERT_TRUE(platform::GetCommState(p.port, &dcb));
-    dcb.fOutX = 1;
-    ASSERT_TRUE(platform::SetCommState(p.port, &dcb));
-    // The tty acts on XOFF in input order: once the byte behind it has been read, it is stopped.
-    p.pty.send(std::string(1, kXoff) + "!");
-    std::string got;
-    ASSERT_TRUE(ReadOnce(p.port, got).ok);
-    ASSERT_EQ(got, "!");
-}
 
 TEST(Read, BytesSentTogetherComeBackFromOneRead) {
     PortOnPty p;
@@ -184,75 +162,6 @@ TEST(Overlapped, RequestsNeedAnOverlappedABufferAndAnEventOrNone) {
     EXPECT_EQ(o.count, 0u);
 }
 
-TEST(Close, AWaitingReadEndsAbortedWhenAnotherThreadClosesThePort) {
-    Watchdog dog("a read waiting while its port is closed");
-    PortOnPty p;
-    Requester reader([&] {
-        std::string got;
-        return ReadOnce(p.port, got);
-    });
-    ASSERT_TRUE(backendtest::BlockedInPoll(reader.tid()));
-    p.close();
-    const Outcome o = reader.join();
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.error, ERROR_OPERATION_ABORTED);
-}
-
-TEST(Close, ARequestStartedButNotYetWaitedForEndsAbortedToo) {
-    PortOnPty p;
-    const HANDLE event = platform::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    char buffer[8];
-    OVERLAPPED ov{};
-    ov.hEvent = event;
-    DWORD count = 0;
-    ASSERT_FALSE(platform::ReadFile(p.port, buffer, sizeof buffer, &count, &ov));
-    const HANDLE closed = p.port;
-    p.close();
-    EXPECT_TRUE(Signalled(event));
-    EXPECT_FALSE(platform::GetOverlappedResult(closed, &ov, &count, TRUE));
-    EXPECT_EQ(platform::GetLastError(), ERROR_OPERATION_ABORTED);
-    // Only once: afterwards the handle is simply closed.
-    EXPECT_FALSE(platform::GetOverlappedResult(closed, &ov, &count, TRUE));
-    EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_HANDLE);
-    EXPECT_TRUE(platform::CloseHandle(event));
-}
-
-TEST(Close, AWaitingWriteEndsAbortedWhenAnotherThreadClosesThePort) {
-    Watchdog dog("a write waiting while its port is closed");
-    PortOnPty p;
-    StopOutput(p);
-    Requester writer([&] { return WriteOnce(p.port, "held"); });
-    ASSERT_TRUE(backendtest::BlockedInPoll(writer.tid()));
-    p.close();
-    const Outcome o = writer.join();
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.error, ERROR_OPERATION_ABORTED);
-}
-
-TEST(Concurrency, AReadAndAWriteWaitOnOneHandleAtOnce) {
-    Watchdog dog("a read and a write in flight together");
-    PortOnPty p;
-    StopOutput(p);
-    Requester writer([&] { return WriteOnce(p.port, "outgoing"); });
-    ASSERT_TRUE(backendtest::BlockedInPoll(writer.tid()));
-    std::string got;
-    Requester reader([&] { return ReadOnce(p.port, got); });
-    ASSERT_TRUE(backendtest::BlockedInPoll(reader.tid()));
-
-    // The read completes while the write still waits for XON...
-    p.pty.send("incoming");
-    const Outcome in = reader.join();
-    ASSERT_TRUE(in.ok) << in.error;
-    EXPECT_EQ(got, "incoming");
-    EXPECT_TRUE(backendtest::BlockedInPoll(writer.tid()));
-    // ...which then lets it through.
-    p.pty.send(std::string(1, kXon));
-    const Outcome out = writer.join();
-    ASSERT_TRUE(out.ok) << out.error;
-    EXPECT_EQ(out.count, 8u);
-    EXPECT_EQ(p.pty.receive(8), "outgoing");
-}
-
 TEST(Write, ATotalTimeoutCompletesTheWriteWithWhatWentOut) {
     Watchdog dog("a write with a total time-out on a stopped line");
     PortOnPty p(COMMTIMEOUTS{10, 0, 0, 0, 50});
@@ -262,27 +171,6 @@ TEST(Write, ATotalTimeoutCompletesTheWriteWithWhatWentOut) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
     ASSERT_TRUE(o.ok) << o.error;
     EXPECT_EQ(o.count, 0u);
-}
-
-TEST(HangUp, AReadWaitingWhenThePeerHangsUpEndsWithDeviceNotConnected) {
-    Watchdog dog("a read on a line that hangs up");
-    PortOnPty p;
-    Requester reader([&] {
-        std::string got;
-        return ReadOnce(p.port, got);
-    });
-    ASSERT_TRUE(backendtest::BlockedInPoll(reader.tid()));
-    p.pty.hangUp();
-    const Outcome o = reader.join();
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.error, ERROR_DEVICE_NOT_CONNECTED);
-    // And so does everything after it, at once.
-    std::string got;
-    EXPECT_EQ(ReadOnce(p.port, got).error, ERROR_DEVICE_NOT_CONNECTED);
-    EXPECT_EQ(WriteOnce(p.port, "x").error, ERROR_DEVICE_NOT_CONNECTED);
-    DCB dcb{};
-    EXPECT_FALSE(platform::GetCommState(p.port, &dcb));
-    EXPECT_EQ(platform::GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// What the library tests share: a child's report of a raised message, and the check that a
-// private system can be made here.
+// What the library tests share: a child's report of a raised message, a synthetic node
+// leading to a pseudo-terminal, and the check that a private system can be made here.
 #pragma once
 
 #include "QEV_SDK_Uart.h"
 #include "posix/child_process.h"
+#include "posix/pty_pair.h"
+#include "posix/sysfs_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,13 @@ inline void ReportRaise(const std::function<void()>& call) {
         for (const WCHAR* p = e.what(); *p != 0; ++p) text.push_back(static_cast<char>(*p));
         std::printf("raised: %s\n", text.c_str());
     }
+}
+
+// A device node in the synthetic tree that leads to the pseudo-terminal's slave.
+inline testsupport::DevNode LeadingTo(const testsupport::PtyPair& pty) {
+    testsupport::DevNode node;
+    node.target = pty.slavePath();
+    return node;
 }
 
 #define QEV_SKIP_WITHOUT_PRIVATE_SYSTEM()                                           \

@@ -1,6 +1,6 @@
 // The library over the real backend, in a private system whose serial ports are synthetic
 // sysfs entries leading to pseudo-terminals: ports found, opened by number, configured,
-// written and read end to end.
+// written and read end to end. A close ending a waiting read is concurrency_test.cpp.
 #include "library_fixture.h"
 
 #include "posix/peer_process.h"
@@ -10,7 +10,6 @@
 #include <gmock/gmock.h>
 
 #include <termios.h>
-#include <thread>
 
 namespace {
 
@@ -22,13 +21,8 @@ using testsupport::PtyPair;
 using testsupport::RunChild;
 using testsupport::SysfsTree;
 using testsupport::WithoutCarriageReturns;
+using testlibrary::LeadingTo;
 using testlibrary::ReportRaise;
-
-DevNode LeadingTo(const PtyPair& pty) {
-    DevNode node;
-    node.target = pty.slavePath();
-    return node;
-}
 
 QEV_UART_PARAMS Baud(std::uint32_t baud) {
     QEV_UART_PARAMS params{};
@@ -144,29 +138,6 @@ TEST(PortByNumber, APortHeldByAnotherHandleIsRefusedAndTheFirstStaysUsable) {
     const std::string output = WithoutCarriageReturns(run.output);
     EXPECT_THAT(output, HasSubstr("DevicePath = /dev/ttyUSB0, GetLastError() = 5\n"));
     EXPECT_THAT(output, HasSubstr("second invalid status 0\nreturned\n"));
-}
-
-TEST(PortByNumber, ClosingThePortEndsAWaitingReadQuietly) {
-    QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
-    PtyPair device;
-    SysfsTree tree;
-    tree.addUsbSerial("ttyUSB0", {}, 0, LeadingTo(device));
-    const auto run = RunChild(ChildConsole::Terminal, [&] {
-        if (!EnterPrivateSystem(tree)) return 10;
-        QEV_UART_PARAMS params{};
-        std::int32_t status = 9;
-        HANDLE port = QEV_UART_Open(1, &params, &status);
-        std::vector<unsigned char> bytes{7};
-        std::thread reader([&] { ReportRaise([&] { std::printf("result %d\n", QEV_UART_Read(port, &bytes)); }); });
-        // The read must be waiting before the close; a close before it starts would make the
-        // read itself fail, which is a different case.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        QEV_UART_Close(port, &status);
-        reader.join();
-        std::printf("kept %zu\n", bytes.size());
-        return 0;
-    });
-    EXPECT_THAT(WithoutCarriageReturns(run.output), HasSubstr("result 0\nreturned\nkept 1\n"));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ using testsupport::ChildConsole;
 using testsupport::RunChild;
 
 constexpr int kRepeats = 50;
-constexpr char kXoff = 0x13;
+using backendtest::kXoff;
 
 // Runs `call` on a thread of its own until it waits in poll, hangs the line up and returns
 // what the call raised ("returned" when it did not raise).

@@ -2,8 +2,11 @@
 
 #include "platform/api.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 namespace fake {
@@ -57,8 +60,17 @@ std::string Hex(std::uint64_t v) {
     return s.str();
 }
 
+// The calls whose result an injection replaces: an injection for any other name would
+// silently script nothing, so Inject refuses it.
+const std::set<std::string> kInjectable{
+    "CM_Get_Device_Interface_ListW", "CM_Get_Device_Interface_List_SizeW", "CM_Get_Device_Interface_PropertyW",
+    "CloseHandle", "CreateEventW", "CreateFileW", "GetCommState", "GetOverlappedResult", "MultiByteToWideChar",
+    "ReadFile", "SetCommState", "SetCommTimeouts", "SetConsoleMode", "SetupComm", "WideCharToMultiByte",
+    "WriteFile"};
+
 // Journals the call and returns its injection, if the test scripted one for this occurrence.
 const Injection* Enter(const std::string& name, const std::string& args) {
+    if (kInjectable.count(name) == 0) ADD_FAILURE() << "fake: " << name << " takes injections but is not listed";
     Record(name + "(" + args + ")");
     const int occurrence = ++state.calls[name];
     const auto byName = state.injections.find(name);
@@ -129,6 +141,10 @@ State& Reset() {
 State& Current() { return state; }
 
 void Inject(const std::string& call, int occurrence, Injection injection) {
+    if (kInjectable.count(call) == 0) {
+        ADD_FAILURE() << "fake: no call named " << call << " takes an injection";
+        return;
+    }
     state.injections[call][occurrence] = injection;
 }
 
@@ -309,12 +325,12 @@ BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred
 }
 
 void Sleep(DWORD milliseconds) {
-    fake::Enter("Sleep", std::to_string(milliseconds));
+    fake::Record("Sleep(" + std::to_string(milliseconds) + ")");
     state.sleeps.push_back(milliseconds);
 }
 
 HANDLE GetStdHandle(DWORD which) {
-    fake::Enter("GetStdHandle", std::to_string(static_cast<std::int32_t>(which)));
+    fake::Record("GetStdHandle(" + std::to_string(static_cast<std::int32_t>(which)) + ")");
     return fake::MakeHandle(fake::kStdBase + (0u - which));
 }
 

@@ -84,6 +84,8 @@ struct State {
 State& Reset();
 State& Current();
 
+// Fails the test when `call` names no call that takes an injection (a misspelling, or a call
+// such as Sleep whose result nothing reads).
 void Inject(const std::string& call, int occurrence, Injection injection);
 
 // Handles that name no open port: null, INVALID_HANDLE_VALUE, a port handle already closed,

@@ -1,0 +1,27 @@
+// The fake itself: a scripted result lands only on a call that reads it, so a misspelled or
+// inert call name fails the test that scripts it instead of scripting nothing.
+#include "fake_platform/fake_platform.h"
+#include "platform/api.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FakeInjection, ANameThatNoCallReadsFailsTheTest) {
+    fake::Reset();
+    EXPECT_NONFATAL_FAILURE(fake::Inject("CreateFile", 1, {}), "no call named CreateFile takes an injection");
+    EXPECT_NONFATAL_FAILURE(fake::Inject("Sleep", 1, {}), "no call named Sleep takes an injection");
+    EXPECT_TRUE(fake::Current().injections.empty());
+}
+
+TEST(FakeInjection, ACallsOwnNameReplacesTheResultOfThatOccurrence) {
+    fake::Reset();
+    fake::Inject("CreateEventW", 2, {0, ERROR_NOT_ENOUGH_MEMORY, {}});
+    const HANDLE first = platform::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(platform::CreateEventW(nullptr, TRUE, FALSE, nullptr), nullptr);
+    EXPECT_EQ(platform::GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+}
+
+}  // namespace
