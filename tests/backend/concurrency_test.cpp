@@ -7,15 +7,7 @@
 
 namespace {
 
-using backendtest::kXon;
-using backendtest::Outcome;
-using backendtest::PortOnPty;
-using backendtest::ReadOnce;
-using backendtest::Requester;
-using backendtest::Signalled;
-using backendtest::StopOutput;
-using backendtest::Watchdog;
-using backendtest::WriteOnce;
+using namespace backendtest;
 
 TEST(Close, AWaitingReadEndsAbortedWhenAnotherThreadClosesThePort) {
     Watchdog dog("a read waiting while its port is closed");
@@ -24,7 +16,7 @@ TEST(Close, AWaitingReadEndsAbortedWhenAnotherThreadClosesThePort) {
         std::string got;
         return ReadOnce(p.port, got);
     });
-    ASSERT_TRUE(backendtest::BlockedInPoll(reader.tid()));
+    ASSERT_TRUE(BlockedInPoll(reader.tid()));
     p.close();
     const Outcome o = reader.join();
     EXPECT_FALSE(o.ok);
@@ -55,7 +47,7 @@ TEST(Close, AWaitingWriteEndsAbortedWhenAnotherThreadClosesThePort) {
     PortOnPty p;
     StopOutput(p);
     Requester writer([&] { return WriteOnce(p.port, "held"); });
-    ASSERT_TRUE(backendtest::BlockedInPoll(writer.tid()));
+    ASSERT_TRUE(BlockedInPoll(writer.tid()));
     p.close();
     const Outcome o = writer.join();
     EXPECT_FALSE(o.ok);
@@ -67,17 +59,17 @@ TEST(Concurrency, AReadAndAWriteWaitOnOneHandleAtOnce) {
     PortOnPty p;
     StopOutput(p);
     Requester writer([&] { return WriteOnce(p.port, "outgoing"); });
-    ASSERT_TRUE(backendtest::BlockedInPoll(writer.tid()));
+    ASSERT_TRUE(BlockedInPoll(writer.tid()));
     std::string got;
     Requester reader([&] { return ReadOnce(p.port, got); });
-    ASSERT_TRUE(backendtest::BlockedInPoll(reader.tid()));
+    ASSERT_TRUE(BlockedInPoll(reader.tid()));
 
     // The read completes while the write still waits for XON...
     p.pty.send("incoming");
     const Outcome in = reader.join();
     ASSERT_TRUE(in.ok) << in.error;
     EXPECT_EQ(got, "incoming");
-    EXPECT_TRUE(backendtest::BlockedInPoll(writer.tid()));
+    EXPECT_TRUE(BlockedInPoll(writer.tid()));
     // ...which then lets it through.
     p.pty.send(std::string(1, kXon));
     const Outcome out = writer.join();
@@ -93,7 +85,7 @@ TEST(HangUp, AReadWaitingWhenThePeerHangsUpEndsWithDeviceNotConnected) {
         std::string got;
         return ReadOnce(p.port, got);
     });
-    ASSERT_TRUE(backendtest::BlockedInPoll(reader.tid()));
+    ASSERT_TRUE(BlockedInPoll(reader.tid()));
     p.pty.hangUp();
     const Outcome o = reader.join();
     EXPECT_FALSE(o.ok);

@@ -14,15 +14,9 @@
 
 namespace {
 
+using namespace testlibrary;
+using namespace testsupport;
 using testing::HasSubstr;
-using testsupport::ChildConsole;
-using testsupport::EnterPrivateSystem;
-using testsupport::PtyPair;
-using testsupport::RunChild;
-using testsupport::SysfsTree;
-using testsupport::WithoutCarriageReturns;
-using testlibrary::LeadingTo;
-using testlibrary::ReportRaise;
 
 TEST(PortByNumber, ClosingThePortEndsAWaitingReadQuietly) {
     QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
