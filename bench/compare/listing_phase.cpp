@@ -2,6 +2,8 @@
 
 #include "QEV_SDK_Uart.h"
 #include "clock.h"
+#include "floor_scan.h"
+#include "hooks.h"
 #include "pyserial_worker.h"
 #include "stats.h"
 
@@ -15,14 +17,13 @@ namespace compare {
 namespace {
 
 struct Calls {
-    int library;
+    int library;  // and the floor's, taking turns with the library's
     int pyserial;
 };
 
 // Enough calls for a steady median, few enough for the largest machine to stay quick.
 Calls CallsFor(int ports) {
-    if (ports <= 1) return {300, 100};
-    if (ports <= 16) return {200, 50};
+    if (ports <= 16) return {300, 100};
     return {40, 10};
 }
 
@@ -60,30 +61,47 @@ int ListedPorts() {
     return blocks;
 }
 
-void MeasureLibrary(const std::string& key, int calls, Results& out) {
+// The library's listing and the floor scan take turns call by call, so that a change of load
+// reaches both alike.
+void MeasureLibraryAndFloor(const std::string& key, int calls, Results& out) {
     const int listed = ListedPorts();
     out.set(key + ".library.found", listed);
+    const int floorFound = FloorScan("/sys");
+    out.set(key + ".raw.found", floorFound);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     std::vector<double> samples;
+    std::vector<double> floor;
     std::int32_t status = 1;
     std::size_t heapBefore = 0;
     std::size_t heapAfter = 0;
+    std::int64_t allocations = 0;
     WithStdout(null, [&] {
-        for (int i = 0; i < 3; ++i) QEV_UART_List(&status);
+        for (int i = 0; i < 3; ++i) {
+            QEV_UART_List(&status);
+            FloorScan("/sys");
+        }
         heapBefore = HeapInUse();
         for (int i = 0; i < calls; ++i) {
-            const std::int64_t start = MonotonicNs();
+            std::int64_t start = MonotonicNs();
+            StartCountingAllocations();
             QEV_UART_List(&status);
+            allocations += StopCountingAllocations();
             samples.push_back(static_cast<double>(MonotonicNs() - start));
+            start = MonotonicNs();
+            FloorScan("/sys");
+            floor.push_back(static_cast<double>(MonotonicNs() - start));
         }
         heapAfter = HeapInUse();
     });
     ::close(null);
+    if (floorFound < 0) out.note(key + ".raw.error", "/sys/class/tty cannot be read");
+    else out.set(key + ".raw.median_ns", Median(floor));
     if (status != 0 || listed <= 0) {
         out.note(key + ".library.error", "QEV_UART_List found nothing (status " + std::to_string(status) + ")");
         return;
     }
     out.set(key + ".library.median_ns", Median(samples));
+    out.set(key + ".library.allocs_per_call", static_cast<double>(allocations) / calls);
     // Everything a listing allocates is released again but the table's new entries.
     out.set(key + ".library.table_bytes_per_entry",
             static_cast<double>(heapAfter - heapBefore) / (static_cast<double>(calls) * listed));
@@ -105,9 +123,9 @@ void MeasurePyserial(const ListingSetup& setup, const std::string& key, int call
 
 Results MeasureListing(const ListingSetup& setup) {
     Results out;
-    const std::string key = "list." + std::to_string(setup.ports);
+    const std::string key = "list." + setup.name;
     const Calls calls = CallsFor(setup.ports);
-    MeasureLibrary(key, calls.library, out);
+    MeasureLibraryAndFloor(key, calls.library, out);
     MeasurePyserial(setup, key, calls.pyserial, out);
     return out;
 }

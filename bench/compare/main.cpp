@@ -2,6 +2,7 @@
 // calls, pyserial and libserialport, on the same pseudo-terminal pair and the same synthetic
 // machines. Every contender reaches its port through a private mount namespace whose /sys and
 // /dev are synthetic, so no real serial device is seen, let alone opened; that needs root.
+// The listings alone run once more on this machine's own /sys, which they read and never open.
 //
 //     bash bench/run.sh
 #include "io_phase.h"
@@ -47,25 +48,30 @@ void DescribeMachine(Results& r) {
     r.note("version.libserialport", sp_get_package_version_string());
 }
 
-// Runs `measure` in a child inside the private system of `tree` and takes its figures.
+// Runs `measure` in a child, inside the private system of `tree` when there is one and on
+// this machine's own /sys otherwise, and takes its figures.
 template <class Measure>
-bool InPrivateSystem(const char* what, const testsupport::SysfsTree& tree, ChildConsole console, Measure measure,
-                     Results& all) {
+bool InChild(const char* what, const testsupport::SysfsTree* tree, ChildConsole console, Measure measure,
+             Results& all) {
     std::fprintf(stderr, "bench: %s\n", what);
-    const std::string file = tree.path("figures");
+    char dir[] = "/tmp/qev-compare-XXXXXX";
+    if (::mkdtemp(dir) == nullptr) return false;
+    const std::string file = std::string(dir) + "/figures";
     const testsupport::ChildRun run = testsupport::RunChild(
         console,
         [&] {
-            if (!testsupport::EnterPrivateSystem(tree)) return 10;
+            if (tree != nullptr && !testsupport::EnterPrivateSystem(*tree)) return 10;
             return measure().save(file) ? 0 : 11;
         },
         kChildLimitMs);
+    const Results figures = run.exitCode == 0 ? Results::Load(file) : Results{};
+    ::unlink(file.c_str());
+    ::rmdir(dir);
     if (run.exitCode != 0) {
         std::fprintf(stderr, "bench: %s failed (exit status %d); its output:\n%s\n", what, run.exitCode,
                      run.output.c_str());
         return false;
     }
-    const Results figures = Results::Load(file);
     // Whatever a failing contender printed (pyserial's traceback, say) is in the output.
     if (figures.anyFailed()) std::fprintf(stderr, "bench: %s: not every figure came; output:\n%s\n", what, run.output.c_str());
     all.merge(figures);
@@ -90,16 +96,22 @@ int main() {
         compare::BuildMachine(tree, 1, toLine);
         const compare::IoSetup setup{"/dev/ttyUSB0", line.master(), QEV_BENCH_PYTHON, QEV_BENCH_WORKER};
         // The library's reads and writes need a terminal on standard output and input.
-        complete &= InPrivateSystem("writes, read returns and open cycles on a pseudo-terminal pair (about a minute)",
-                                    tree, ChildConsole::Terminal, [&] { return compare::MeasureIo(setup); }, all);
+        complete &= InChild("writes, read returns and open cycles on a pseudo-terminal pair (about a minute)", &tree, ChildConsole::Terminal, [&] { return compare::MeasureIo(setup); }, all);
     }
     for (const int ports : compare::kListingSizes) {
         testsupport::SysfsTree tree;
         compare::BuildMachine(tree, ports);
-        const compare::ListingSetup setup{ports, QEV_BENCH_PYTHON, QEV_BENCH_WORKER};
+        const compare::ListingSetup setup{std::to_string(ports), ports, QEV_BENCH_PYTHON, QEV_BENCH_WORKER};
         const std::string what = "listing on a machine with " + std::to_string(ports) + " serial port(s)";
-        complete &= InPrivateSystem(what.c_str(), tree, ChildConsole::Redirected,
-                                    [&] { return compare::MeasureListing(setup); }, all);
+        complete &= InChild(what.c_str(), &tree, ChildConsole::Redirected, [&] { return compare::MeasureListing(setup); },
+                            all);
+    }
+    {
+        // Listing reads sysfs only and opens no device, so it alone runs on this machine's own
+        // /sys; nothing else here reaches the real devices.
+        const compare::ListingSetup setup{"real", 1, QEV_BENCH_PYTHON, QEV_BENCH_WORKER};
+        complete &= InChild("listing on this machine's own /sys", nullptr, ChildConsole::Redirected,
+                            [&] { return compare::MeasureListing(setup); }, all);
     }
     std::fputs(compare::FormatTable(all).c_str(), stdout);
     return complete ? 0 : 1;

@@ -7,7 +7,14 @@
 namespace compare {
 namespace {
 
-constexpr double kWriteGoalRatio = 1.2;
+// Over the floor the library's write has: a raw write after the one terminal-settings read
+// that setting the console mode needs.
+constexpr double kWriteGoalRatio = 1.05;
+// Over one floor scan of the 1-port machine plus the raw open cycle.
+constexpr double kOpenGoalRatio = 1.2;
+constexpr double kListGoalOfPyserial = 0.4;
+constexpr double kRealListGoalOfFloor = 1.2;
+constexpr double kRealListGoalOfPyserial = 0.6;
 constexpr double kReadGoalNs = 11e6;  // the 10 ms interval plus 1 ms
 // The worker cancels a read with inter_byte_timeout that still waits half a second after it
 // was ready; the burst left 20 ms after that.
@@ -48,6 +55,10 @@ std::string Line(const std::vector<std::string>& cells) {
 
 std::string Verdict(bool met) { return met ? "yes" : "**no**"; }
 
+class Builder;
+std::string ListingCell(const Builder& b, const std::string& area, const std::optional<double>& pyserial,
+                        const std::optional<double>& floor);
+
 class Builder {
 public:
     explicit Builder(const Results& r) : r_(r) {}
@@ -75,6 +86,18 @@ private:
     const Results& r_;
 };
 
+// The library's listing time with its ratios to pyserial and to the floor scan.
+std::string ListingCell(const Builder& b, const std::string& area, const std::optional<double>& pyserial,
+                        const std::optional<double>& floor) {
+    const std::optional<double> value = b.figure(area, "library", "median_ns");
+    if (!value) return b.Missing(area, "library");
+    std::string text = Duration(*value);
+    std::string ratios;
+    if (pyserial && *pyserial > 0) ratios += Times(*value / *pyserial) + " pyserial";
+    if (floor && *floor > 0) ratios += (ratios.empty() ? "" : ", ") + Times(*value / *floor) + " floor";
+    return ratios.empty() ? text : text + " (" + ratios + ")";
+}
+
 }  // namespace
 
 std::string FormatTable(const Results& r) {
@@ -83,15 +106,12 @@ std::string FormatTable(const Results& r) {
 
     // Writes.
     const std::optional<double> rawWrite = b.figure("write", "raw", "median_ns");
-    Row write{"Write 1023 bytes: median per call", {}, "≤ 1.2× raw, below every peer", "–"};
+    const std::optional<double> writeFloor = b.figure("write", "raw_console", "median_ns");
+    Row write{"Write 1023 bytes: median per call", {}, "≤ 1.05× the write floor ⁵, below libserialport", "–"};
     for (const char* c : kContenders) write.cells.push_back(b.cell("write", c, "median_ns", rawWrite));
-    if (const auto lib = b.figure("write", "library", "median_ns"); lib && rawWrite) {
-        bool met = *lib <= kWriteGoalRatio * *rawWrite;
-        for (const char* peer : {"pyserial", "libserialport"}) {
-            const auto other = b.figure("write", peer, "median_ns");
-            met = met && other && *lib < *other;
-        }
-        write.met = Verdict(met);
+    if (const auto lib = b.figure("write", "library", "median_ns"); lib && writeFloor) {
+        const auto peer = b.figure("write", "libserialport", "median_ns");
+        write.met = Verdict(*lib <= kWriteGoalRatio * *writeFloor && peer && *lib < *peer);
     }
     rows.push_back(write);
 
@@ -116,32 +136,69 @@ std::string FormatTable(const Results& r) {
 
     // Open cycles.
     const std::optional<double> rawOpen = b.figure("open", "raw", "median_ns");
-    Row open{"Open, set 115200 8N1, close: median per cycle", {}, "–", "–"};
+    const std::optional<double> oneScan = b.figure("list.1", "raw", "median_ns");
+    const double openFloor = rawOpen && oneScan ? *rawOpen + *oneScan : 0;
+    Row open{"Open, set 115200 8N1, close: median per cycle", {}, "≤ 1.2× (floor scan of 1 port + raw cycle) ⁶", "–"};
     for (const char* c : kContenders) {
         open.cells.push_back(b.cell("open", c, "median_ns", rawOpen) + (std::string(c) == "library" ? " ⁴" : ""));
     }
+    if (const auto lib = b.figure("open", "library", "median_ns"); lib && openFloor > 0) {
+        open.met = Verdict(*lib <= kOpenGoalRatio * openFloor);
+    }
     rows.push_back(open);
 
-    Row openAllocations{"Heap allocations per open cycle", {}, "–", "–"};
+    Row openAllocations{"Heap allocations per open cycle (1 port listed)", {}, "–", "–"};
     for (const char* c : kContenders) {
         const auto value = b.figure("open", c, "allocs_per_call");
         openAllocations.cells.push_back(value ? Format("%.1f", *value) : std::string(c) == "pyserial" ? "n/a" : "–");
     }
     rows.push_back(openAllocations);
 
-    // Listings.
+    // Listings. The raw column is the floor scan.
     for (const int ports : kListingSizes) {
         const std::string area = "list." + std::to_string(ports);
         const std::optional<double> py = b.figure(area, "pyserial", "median_ns");
-        Row list{"List " + std::to_string(ports) + (ports == 1 ? " port" : " ports") + ": median per call", {}, "below pyserial", "–"};
+        const std::optional<double> floor = b.figure(area, "raw", "median_ns");
+        Row list{"List " + std::to_string(ports) + (ports == 1 ? " port" : " ports") + ": median per call", {},
+                 "≤ 0.4× pyserial", "–"};
         for (const char* c : kContenders) {
             const std::string name = c;
-            if (name == "raw") list.cells.push_back("–");
-            else if (name == "libserialport") list.cells.push_back("not run ¹");
-            else list.cells.push_back(b.cell(area, c, "median_ns", name == "library" ? py : std::nullopt));
+            if (name == "libserialport") list.cells.push_back("not run ¹");
+            else if (name == "library") list.cells.push_back(ListingCell(b, area, py, floor));
+            else list.cells.push_back(b.cell(area, c, "median_ns"));
         }
-        if (const auto lib = b.figure(area, "library", "median_ns"); lib && py) list.met = Verdict(*lib < *py);
+        if (const auto lib = b.figure(area, "library", "median_ns"); lib && py) {
+            list.met = Verdict(*lib <= kListGoalOfPyserial * *py);
+        }
         rows.push_back(list);
+    }
+    {
+        const std::optional<double> py = b.figure("list.real", "pyserial", "median_ns");
+        const std::optional<double> floor = b.figure("list.real", "raw", "median_ns");
+        Row list{"List on this machine's own /sys: median per call", {}, "≤ 1.2× the floor scan, ≤ 0.6× pyserial",
+                 "–"};
+        for (const char* c : kContenders) {
+            const std::string name = c;
+            if (name == "libserialport") list.cells.push_back("not run ¹");
+            else if (name == "library") list.cells.push_back(ListingCell(b, "list.real", py, floor));
+            else list.cells.push_back(b.cell("list.real", c, "median_ns"));
+        }
+        if (const auto lib = b.figure("list.real", "library", "median_ns"); lib && py && floor) {
+            list.met = Verdict(*lib <= kRealListGoalOfFloor * *floor && *lib <= kRealListGoalOfPyserial * *py);
+        }
+        rows.push_back(list);
+    }
+    {
+        Row allocs{"Heap allocations per listing: 1, 16, 256 ports (each added port, 16→256)", {"–", "–", "n/a", "–"},
+                   "–", "–"};
+        const auto one = b.figure("list.1", "library", "allocs_per_call");
+        const auto sixteen = b.figure("list.16", "library", "allocs_per_call");
+        const auto large = b.figure("list.256", "library", "allocs_per_call");
+        if (one && sixteen && large) {
+            allocs.cells[0] = Format("%.1f, ", *one) + Format("%.1f, ", *sixteen) + Format("%.1f", *large) +
+                              Format(" (%.2f)", (*large - *sixteen) / 240);
+        }
+        rows.push_back(allocs);
     }
     // Linear: each port costs the same, so the time a port adds is the same from 1 to 16
     // ports as from 16 to 256.
@@ -189,12 +246,29 @@ std::string FormatTable(const Results& r) {
         out += "- Ports found on the " + std::to_string(ports) + "-port machine: QEV_UART_List " +
                (lib ? Format("%.0f", *lib) : "?") + ", pyserial " + (py ? Format("%.0f", *py) : "?") + ".\n";
     }
-    if (const auto check = b.figure("write", "raw_console", "median_ns"); check && rawWrite) {
-        const auto lib = b.figure("write", "library", "median_ns");
-        out += "- A raw write that first reads standard input's terminal settings, as every QEV_UART_Write must to set "
-               "that console's mode: " + Duration(*check) + " (" + Times(*check / *rawWrite) + " raw)" +
-               (lib ? "; QEV_UART_Write is at " + Times(*lib / *check) + " that." : ".") + "\n";
+    {
+        const auto lib = b.figure("list.real", "library", "found");
+        const auto py = b.figure("list.real", "pyserial", "found");
+        const auto floor = b.figure("list.real", "raw", "found");
+        out += "- Ports found on this machine's own /sys: QEV_UART_List " + (lib ? Format("%.0f", *lib) : "?") +
+               ", pyserial " + (py ? Format("%.0f", *py) : "?") + ", floor scan " +
+               (floor ? Format("%.0f", *floor) : "?") + ".\n";
     }
+    if (writeFloor && rawWrite) {
+        const auto lib = b.figure("write", "library", "median_ns");
+        out += "- ⁵ The write floor: a raw write that first reads standard input's terminal settings, as every "
+               "QEV_UART_Write must to set that console's mode: " + Duration(*writeFloor) + " (" +
+               Times(*writeFloor / *rawWrite) + " raw)" +
+               (lib ? "; QEV_UART_Write is at " + Times(*lib / *writeFloor) + " that." : ".") + "\n";
+    }
+    if (openFloor > 0) {
+        const auto lib = b.figure("open", "library", "median_ns");
+        out += "- ⁶ The open floor: the floor scan of the 1-port machine and the raw open cycle, " + Duration(*oneScan) +
+               " + " + Duration(*rawOpen) + " = " + Duration(openFloor) +
+               (lib ? "; QEV_UART_Open and QEV_UART_Close are at " + Times(*lib / openFloor) + " that." : ".") + "\n";
+    }
+    out += "- Floor scan (the raw column of the listings): one readdir of class/tty, a readlinkat of each entry's "
+           "device link, a read of type and uevent of the entries that have one; nothing kept or sorted.\n";
     if (const auto pause = b.figure("read", "library", "pause_ns")) {
         out += "- Read return: from the return of the peer's one write of the 5 bytes to the return of the read; for "
                "QEV_UART_Read less its one-second pause, timed inside the call (median " + Duration(*pause) + ").\n";
