@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite: the default build, the sanitizer build, and the Windows
-# DLL under wine. Installs missing Debian packages first when run as root.
+# Builds and runs every test suite, in six stages: the default build (unit, backend, library,
+# host, end-to-end and soak tests), the AddressSanitizer and UndefinedBehaviorSanitizer build,
+# the Windows DLL under wine, the ThreadSanitizer build (the concurrency tests), qev-uart
+# under valgrind memcheck, and the fuzz targets for about a minute each. Installs missing
+# Debian packages first when run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
