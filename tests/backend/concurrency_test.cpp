@@ -5,6 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
 using namespace backendtest;
@@ -52,6 +61,67 @@ TEST(Close, AWaitingWriteEndsAbortedWhenAnotherThreadClosesThePort) {
     const Outcome o = writer.join();
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.error, ERROR_OPERATION_ABORTED);
+}
+
+// A request that ReadFile or WriteFile started ends aborted when a close on another thread
+// ends it, however soon after the start the close comes: the waiter finds either the port or
+// its abandoned request. Closes fall 0 to 40 microseconds after the request's call begins;
+// the earliest come before it and refuse the request, which is no fault.
+TEST(Close, ARequestStartedJustBeforeACloseNeverEndsWithAClosedHandle) {
+    Watchdog dog("requests racing their close", std::chrono::seconds(120));
+    constexpr int kCycles = 5000;
+    testsupport::PtyPair pty;
+    // The far end reads nothing: once the line is full, a write waits too.
+    const int filler = ::open(pty.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'f');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    ::close(filler);
+    for (const bool writes : {false, true}) {
+        SCOPED_TRACE(writes ? "write" : "read");
+        int aborted = 0, completed = 0, refused = 0;
+        std::vector<DWORD> wrong;
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            const HANDLE port = OpenPort(pty.slavePath());
+            ASSERT_NE(port, INVALID_HANDLE_VALUE) << platform::GetLastError();
+            COMMTIMEOUTS timeouts = LibraryTimeouts();
+            ASSERT_TRUE(platform::SetCommTimeouts(port, &timeouts));
+            std::atomic<bool> started{false};
+            Requester requester([&] {
+                char buffer[8] = {'x'};
+                OVERLAPPED ov{};
+                DWORD count = 0;
+                started.store(true);
+                const BOOL ok = writes ? platform::WriteFile(port, buffer, 1, &count, &ov)
+                                       : platform::ReadFile(port, buffer, sizeof buffer, &count, &ov);
+                const DWORD error = platform::GetLastError();
+                // Refused (count 1 marks it): the close came first, and no request started.
+                if (!ok && error != ERROR_IO_PENDING) return Outcome{FALSE, 1, error};
+                const BOOL done = platform::GetOverlappedResult(port, &ov, &count, TRUE);
+                return Outcome{done, 0, done ? ERROR_SUCCESS : platform::GetLastError()};
+            });
+            while (!started.load()) std::this_thread::yield();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(cycle % 41);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            ASSERT_TRUE(platform::CloseHandle(port));
+            const Outcome o = requester.join();
+            if (o.ok) ++completed;
+            else if (o.count == 1) ++refused;
+            else if (o.error == ERROR_OPERATION_ABORTED) ++aborted;
+            else wrong.push_back(o.error);
+        }
+        std::printf("%s: %d aborted, %d completed, %d refused, %zu otherwise\n", writes ? "write" : "read", aborted,
+                    completed, refused, wrong.size());
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << kCycles << " ended otherwise, the first with "
+                                   << wrong.front();
+        // A read has no data to complete with.
+        if (!writes) {
+            EXPECT_EQ(completed, 0);
+        }
+    }
 }
 
 TEST(Concurrency, AReadAndAWriteWaitOnOneHandleAtOnce) {

@@ -1,4 +1,6 @@
-// Loading, unloading and loading the shipped library again starts from an empty port table.
+// Loading, unloading and loading the shipped library again: nothing the library did keeps it
+// loaded, the reload starts from an empty port table, and ports left open stay open and keep
+// their handles to themselves.
 #include "library_fixture.h"
 
 #include "posix/pty_pair.h"
@@ -6,7 +8,11 @@
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,7 +23,34 @@ using testsupport::WithoutCarriageReturns;
 using OpenFn = HANDLE (*)(std::int32_t, const QEV_UART_PARAMS*, std::int32_t*);
 using ListFn = void (*)(std::int32_t*);
 using CloseFn = std::int32_t (*)(HANDLE, std::int32_t*);
+using ReadFn = std::int32_t (*)(HANDLE, std::vector<unsigned char>*);
+using WriteFn = std::int32_t (*)(HANDLE, const WCHAR*, std::int32_t, std::int32_t*);
 
+// The library as one load of it: its exports, unloaded with the object.
+struct Loaded {
+    void* library = ::dlopen(QEV_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    template <class Fn>
+    Fn Export(const char* name) const {
+        return reinterpret_cast<Fn>(::dlsym(library, name));
+    }
+    // True when the unload took the library out of the process.
+    bool Unload() {
+        if (::dlclose(library) != 0) return false;
+        return ::dlopen(QEV_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD) == nullptr;
+    }
+};
+
+// Whether some open of the node holds its lock.
+bool Locked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+// A read and a non-ASCII write first: what they leave behind on the thread must not keep the
+// library loaded.
 TEST(LoadUnload, AReloadedLibraryStartsWithAnEmptyPortTable) {
     QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
     testsupport::PtyPair device;
@@ -30,26 +63,74 @@ TEST(LoadUnload, AReloadedLibraryStartsWithAnEmptyPortTable) {
         QEV_UART_PARAMS params{};
         std::int32_t status = 9;
         for (int load = 1; load <= 2; ++load) {
-            void* library = ::dlopen(QEV_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-            if (library == nullptr) return 11;
-            auto list = reinterpret_cast<ListFn>(::dlsym(library, "QEV_UART_List"));
-            auto open = reinterpret_cast<OpenFn>(::dlsym(library, "QEV_UART_Open"));
-            auto close = reinterpret_cast<CloseFn>(::dlsym(library, "QEV_UART_Close"));
+            Loaded lib;
+            if (lib.library == nullptr) return 11;
+            auto open = lib.Export<OpenFn>("QEV_UART_Open");
             if (load == 1) {
-                list(&status);  // table: A
-                HANDLE port = open(2, &params, &status);  // table: A, A; opens the second
-                close(port, &status);
+                lib.Export<ListFn>("QEV_UART_List")(&status);  // table: A
+                HANDLE port = open(2, &params, &status);   // table: A, A; opens the second
+                device.send("r");
+                std::vector<unsigned char> bytes;
+                lib.Export<ReadFn>("QEV_UART_Read")(port, &bytes);
+                const WCHAR text[] = u"\u00e9t\u00e9";
+                lib.Export<WriteFn>("QEV_UART_Write")(port, text, 3, &status);
+                lib.Export<CloseFn>("QEV_UART_Close")(port, &status);
+                std::printf("read %zu, wrote %s\n", bytes.size(), device.receive(5).c_str());
             } else {
                 open(3, &params, &status);  // a fresh table holds one entry after its enumeration
                 std::printf("status %d\n", status);
             }
-            if (::dlclose(library) != 0) return 12;
+            if (!lib.Unload()) return 12;
         }
         return 0;
     });
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_THAT(WithoutCarriageReturns(run.output),
-                testing::EndsWith("ParamMask.BaudSet 0 :: Dcb.BaudRate : 0\n\nInvalid Port Number provided\nstatus 1\n"));
+                testing::EndsWith("ParamMask.BaudSet 0 :: Dcb.BaudRate : 0\nread 1, wrote \u00e9t\u00e9\n"
+                                  "\nInvalid Port Number provided\nstatus 1\n"));
+}
+
+// A port the host left open at unload stays open and held, and its handle names no port of a
+// later load: closing it there fails, and the port opened meanwhile stays open.
+TEST(LoadUnload, APortLeftOpenStaysOpenAndItsHandleNamesNoLaterPort) {
+    QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
+    testsupport::PtyPair first;
+    testsupport::PtyPair second;
+    testsupport::SysfsTree tree;
+    testsupport::DevNode node;
+    node.target = first.slavePath();
+    tree.addUsbSerial("ttyUSB0", {}, 0, node);
+    testsupport::UsbDevice other;
+    other.port = "1-2";
+    node.target = second.slavePath();
+    tree.addUsbSerial("ttyUSB1", other, 0, node);
+    const auto run = RunChild(ChildConsole::Terminal, [&] {
+        if (!testsupport::EnterPrivateSystem(tree)) return 10;
+        QEV_UART_PARAMS params{};
+        std::int32_t status = 9;
+        Loaded one;
+        if (one.library == nullptr) return 11;
+        const HANDLE left = one.Export<OpenFn>("QEV_UART_Open")(1, &params, &status);  // ttyUSB0
+        if (left == nullptr || left == INVALID_HANDLE_VALUE) return 12;
+        if (!one.Unload()) return 13;
+        std::printf("held after the unload: %d\n", Locked(first.slavePath()) ? 1 : 0);
+
+        Loaded two;
+        if (two.library == nullptr) return 14;
+        const HANDLE next = two.Export<OpenFn>("QEV_UART_Open")(2, &params, &status);  // ttyUSB1
+        if (next == nullptr || next == INVALID_HANDLE_VALUE) return 15;
+        auto close = two.Export<CloseFn>("QEV_UART_Close");
+        std::printf("same handle: %d\n", next == left ? 1 : 0);
+        std::printf("closing the old one: %d\n", close(left, &status));
+        std::printf("closing the new one: %d\n", close(next, &status));
+        return two.Unload() ? 0 : 16;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string output = WithoutCarriageReturns(run.output);
+    EXPECT_THAT(output, testing::HasSubstr("held after the unload: 1\n"));
+    EXPECT_THAT(output, testing::HasSubstr("same handle: 0\n"));
+    EXPECT_THAT(output, testing::HasSubstr("closing the old one: 0\n"));
+    EXPECT_THAT(output, testing::HasSubstr("closing the new one: 1\n"));
 }
 
 }  // namespace

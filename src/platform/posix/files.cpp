@@ -35,7 +35,16 @@ HANDLE CreateFileW(const WCHAR* fileName, DWORD desiredAccess, DWORD shareMode, 
 }
 
 BOOL CloseHandle(HANDLE object) {
+    // A port's requests are ended before its handle goes, so that a waiter finds either the
+    // port or its abandoned request, never neither, however close it comes to the close.
+    // (Holding the object keeps its handle from naming another meanwhile.)
+    std::shared_ptr<posix::Object> found = posix::Find(object);
+    if (found && found->GetKind() == posix::Object::Kind::Port) {
+        std::static_pointer_cast<posix::SerialPort>(found)->EndRequests();
+    }
     std::shared_ptr<posix::Object> closed = posix::Unregister(object);
+    found.reset();
+    // Another thread's close of the same handle may have come first.
     if (!closed) return posix::Fail(ERROR_INVALID_HANDLE);
     switch (closed->GetKind()) {
         case posix::Object::Kind::Port:

@@ -5,8 +5,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
-#include <string>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -21,17 +20,15 @@ std::basic_string_view<Unit> Input(const Unit* text, int count) {
     return {text, std::char_traits<Unit>::length(text) + 1};
 }
 
-// Hands over the converted text, or with no room given its size; output that does not fit
-// is refused whole.
-template <class Unit>
-int Deliver(const std::basic_string<Unit>& converted, Unit* out, int outCount) {
-    if (converted.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+// The length of a conversion as Windows reports it: with no room given its size; output that
+// does not fit is refused whole. Zero with the last-error value set when it fails.
+int Fit(const std::optional<std::size_t>& length, int outCount) {
+    if (!length) return posix::Fail(ERROR_NO_UNICODE_TRANSLATION, 0);
+    if (*length > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return posix::Fail(ERROR_INSUFFICIENT_BUFFER, 0);
     }
-    const int size = static_cast<int>(converted.size());
-    if (outCount == 0) return size;
-    if (size > outCount) return posix::Fail(ERROR_INSUFFICIENT_BUFFER, 0);
-    std::copy(converted.begin(), converted.end(), out);
+    const int size = static_cast<int>(*length);
+    if (outCount != 0 && size > outCount) return posix::Fail(ERROR_INSUFFICIENT_BUFFER, 0);
     return size;
 }
 
@@ -47,16 +44,12 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* multiByte, int m
         (wide == nullptr && wideCount > 0)) {
         return posix::Fail(ERROR_INVALID_PARAMETER, 0);
     }
-    try {
-        // Kept between calls, so a conversion allocates nothing once the thread has done one.
-        thread_local WString converted;
-        if (!posix::Utf8ToUtf16(Input(multiByte, multiByteCount), (flags & MB_ERR_INVALID_CHARS) != 0, converted)) {
-            return posix::Fail(ERROR_NO_UNICODE_TRANSLATION, 0);
-        }
-        return Deliver(converted, wide, wideCount);
-    } catch (const std::bad_alloc&) {
-        return posix::Fail(ERROR_NOT_ENOUGH_MEMORY, 0);
-    }
+    // Measured first, then written in place: nothing is allocated, and nothing kept between
+    // calls (a thread_local with a destructor would keep the library from unloading).
+    const std::string_view input = Input(multiByte, multiByteCount);
+    const int size = Fit(posix::Utf8ToUtf16Length(input, (flags & MB_ERR_INVALID_CHARS) != 0), wideCount);
+    if (size > 0 && wideCount > 0) posix::Utf8ToUtf16(input, wide);
+    return size;
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int wideCount, char* multiByte,
@@ -80,15 +73,9 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int wideC
         std::transform(input.begin(), input.end(), multiByte, [](WCHAR unit) { return static_cast<char>(unit); });
         return static_cast<int>(input.size());
     }
-    try {
-        thread_local std::string converted;
-        if (!posix::Utf16ToUtf8(input, (flags & WC_ERR_INVALID_CHARS) != 0, converted)) {
-            return posix::Fail(ERROR_NO_UNICODE_TRANSLATION, 0);
-        }
-        return Deliver(converted, multiByte, multiByteCount);
-    } catch (const std::bad_alloc&) {
-        return posix::Fail(ERROR_NOT_ENOUGH_MEMORY, 0);
-    }
+    const int size = Fit(posix::Utf16ToUtf8Length(input, (flags & WC_ERR_INVALID_CHARS) != 0), multiByteCount);
+    if (size > 0 && multiByteCount > 0) posix::Utf16ToUtf8(input, multiByte);
+    return size;
 }
 
 }  // namespace platform

@@ -1,10 +1,11 @@
-// The handle registry: a HANDLE is the address of a backend object that the registry holds.
-// Any other value (null, INVALID_HANDLE_VALUE, a closed or made-up one) is found nowhere and
-// is never dereferenced. Thread-safe.
+// The handle registry: a HANDLE names a backend object that the registry holds. Any other
+// value (null, INVALID_HANDLE_VALUE, a closed or made-up one) is found nowhere and is never
+// dereferenced. Thread-safe.
 #pragma once
 
 #include "platform/types.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace posix {
@@ -12,17 +13,26 @@ namespace posix {
 class Object {
 public:
     enum class Kind { Port, Event, Stream };
-    explicit Object(Kind kind) : kind_(kind) {}
+    // The handle is the object's address unless it is given one.
+    explicit Object(Kind kind, HANDLE handle = nullptr) : kind_(kind), handle_(handle != nullptr ? handle : this) {}
     virtual ~Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
     Kind GetKind() const { return kind_; }
-    HANDLE Handle() { return this; }
+    HANDLE Handle() const { return handle_; }
 
 private:
     Kind kind_;
+    HANDLE handle_;
 };
+
+// The handle of an object that holds a descriptor for as long as its handle may be in use,
+// open or left open: unique while the descriptor stays open, even across an unload and a
+// new load of the library, which a reused address is not. Odd, so never an object's address.
+inline HANDLE DescriptorHandle(int fd) {
+    return reinterpret_cast<HANDLE>((static_cast<std::uintptr_t>(fd) << 1) | 1);
+}
 
 // Adds the object unless it is there already and returns its handle. Throws std::bad_alloc.
 HANDLE Register(std::shared_ptr<Object> object);

@@ -5,7 +5,23 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf16(char32_t cp, WString& out) {
+// Where converted units go: a string, the caller's storage, or only a count.
+template <class Unit>
+struct Into {
+    Unit* next;
+    void push_back(Unit unit) { *next++ = unit; }
+};
+
+struct Count {
+    std::size_t units = 0;
+    template <class Unit>
+    void push_back(Unit) {
+        ++units;
+    }
+};
+
+template <class Out>
+void AppendUtf16(char32_t cp, Out& out) {
     if (cp < 0x10000) {
         out.push_back(static_cast<WCHAR>(cp));
     } else {
@@ -15,7 +31,8 @@ void AppendUtf16(char32_t cp, WString& out) {
     }
 }
 
-void AppendUtf8(char32_t cp, std::string& out) {
+template <class Out>
+void AppendUtf8(char32_t cp, Out& out) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -72,11 +89,8 @@ bool DecodeUtf8(std::string_view in, std::size_t& i, char32_t& cp) {
     return true;
 }
 
-}  // namespace
-
-bool Utf8ToUtf16(std::string_view in, bool strict, WString& out) {
-    out.clear();
-    out.reserve(in.size());
+template <class Out>
+bool Utf8ToUtf16Into(std::string_view in, bool strict, Out& out) {
     for (std::size_t i = 0; i < in.size();) {
         char32_t cp;
         if (!DecodeUtf8(in, i, cp)) {
@@ -88,9 +102,8 @@ bool Utf8ToUtf16(std::string_view in, bool strict, WString& out) {
     return true;
 }
 
-bool Utf16ToUtf8(std::basic_string_view<WCHAR> in, bool strict, std::string& out) {
-    out.clear();
-    out.reserve(in.size());
+template <class Out>
+bool Utf16ToUtf8Into(std::basic_string_view<WCHAR> in, bool strict, Out& out) {
     for (std::size_t i = 0; i < in.size(); ++i) {
         char32_t cp = in[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
@@ -103,6 +116,43 @@ bool Utf16ToUtf8(std::basic_string_view<WCHAR> in, bool strict, std::string& out
         AppendUtf8(cp, out);
     }
     return true;
+}
+
+}  // namespace
+
+bool Utf8ToUtf16(std::string_view in, bool strict, WString& out) {
+    out.clear();
+    out.reserve(in.size());
+    return Utf8ToUtf16Into(in, strict, out);
+}
+
+bool Utf16ToUtf8(std::basic_string_view<WCHAR> in, bool strict, std::string& out) {
+    out.clear();
+    out.reserve(in.size());
+    return Utf16ToUtf8Into(in, strict, out);
+}
+
+std::optional<std::size_t> Utf8ToUtf16Length(std::string_view in, bool strict) {
+    Count count;
+    if (!Utf8ToUtf16Into(in, strict, count)) return std::nullopt;
+    return count.units;
+}
+
+std::optional<std::size_t> Utf16ToUtf8Length(std::basic_string_view<WCHAR> in, bool strict) {
+    Count count;
+    if (!Utf16ToUtf8Into(in, strict, count)) return std::nullopt;
+    return count.units;
+}
+
+// Input that passed a strict length check converts alike either way.
+void Utf8ToUtf16(std::string_view in, WCHAR* out) {
+    Into<WCHAR> into{out};
+    Utf8ToUtf16Into(in, false, into);
+}
+
+void Utf16ToUtf8(std::basic_string_view<WCHAR> in, char* out) {
+    Into<char> into{out};
+    Utf16ToUtf8Into(in, false, into);
 }
 
 }  // namespace posix

@@ -4,6 +4,8 @@
 
 #include "platform/types.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,5 +13,12 @@ namespace posix {
 
 bool Utf8ToUtf16(std::string_view in, bool strict, WString& out);
 bool Utf16ToUtf8(std::basic_string_view<WCHAR> in, bool strict, std::string& out);
+
+// The same conversions into the caller's storage, which allocate nothing: the length first
+// (none when `strict` and the input is invalid), then the units, into room for that length.
+std::optional<std::size_t> Utf8ToUtf16Length(std::string_view in, bool strict);
+std::optional<std::size_t> Utf16ToUtf8Length(std::basic_string_view<WCHAR> in, bool strict);
+void Utf8ToUtf16(std::string_view in, WCHAR* out);
+void Utf16ToUtf8(std::basic_string_view<WCHAR> in, char* out);
 
 }  // namespace posix

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
@@ -93,7 +92,7 @@ std::shared_ptr<SerialPort> SerialPort::Open(const std::string& path, DWORD& err
         return nullptr;
     }
     auto port = std::make_shared<SerialPort>(std::move(tty), std::move(wake));
-    error = port->TakeExclusiveUse();
+    error = port->exclusive_.Take(port->tty_.Get());
     if (error != ERROR_SUCCESS) return nullptr;
     if (!WriteLineAttributes(port->tty_.Get(), BinaryLine(device))) {
         error = WindowsErrorFromErrno(errno);
@@ -101,39 +100,19 @@ std::shared_ptr<SerialPort> SerialPort::Open(const std::string& path, DWORD& err
     }
     port->kept_ = InitialKept(device, ReadModemLines(port->tty_.Get()));
     port->requests_.reserve(4);
+    port->handedOut_ = true;
     return port;
 }
 
 SerialPort::SerialPort(UniqueFd tty, UniqueFd wake)
-    : Object(kKind), tty_(std::move(tty)), wake_(std::move(wake)) {}
+    : Object(kKind, DescriptorHandle(tty.Get())), tty_(std::move(tty)), wake_(std::move(wake)) {}
 
-SerialPort::~SerialPort() { ReleaseExclusiveUse(); }
-
-DWORD SerialPort::TakeExclusiveUse() {
-    const int fd = tty_.Get();
-    // TIOCEXCL keeps other programs out, except those with the privilege to ignore it;
-    // it is respected here even then.
-    int held = 0;
-    if (::ioctl(fd, TIOCGEXCL, &held) == 0 && held != 0) return ERROR_ACCESS_DENIED;
-    // The lock holds against every other open, root's and this process's own included.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        return errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : WindowsErrorFromErrno(errno);
+SerialPort::~SerialPort() {
+    if (handedOut_ && !closed_) {
+        tty_.Release();
+        return;
     }
-    if (::ioctl(fd, TIOCEXCL) != 0) {
-        const int e = errno;
-        ::flock(fd, LOCK_UN);
-        return WindowsErrorFromErrno(e);
-    }
-    exclusive_ = true;
-    return ERROR_SUCCESS;
-}
-
-void SerialPort::ReleaseExclusiveUse() {
-    if (!exclusive_) return;
-    // The tty keeps TIOCEXCL for as long as any descriptor has it open, not only this one.
-    ::ioctl(tty_.Get(), TIOCNXCL);
-    ::flock(tty_.Get(), LOCK_UN);
-    exclusive_ = false;
+    exclusive_.Release(tty_.Get());
 }
 
 DWORD SerialPort::SetQueues(DWORD, DWORD) {
@@ -245,8 +224,9 @@ Transfer SerialPort::Perform(const Request& request) {
     return WriteToLine(tty_.Get(), wake_.Get(), request.from, request.size, PlanWrite(request.timeouts, request.size));
 }
 
-void SerialPort::Shutdown() {
-    std::unique_lock<std::mutex> lock(mutex_);
+void SerialPort::EndRequests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return;
     closed_ = true;
     const std::uint64_t one = 1;
     // An eventfd takes this write unless its counter is full, which one write cannot make it.
@@ -260,8 +240,13 @@ void SerialPort::Shutdown() {
         if (it->event) it->event->Set();
         it = requests_.erase(it);
     }
+}
+
+void SerialPort::Shutdown() {
+    EndRequests();
+    std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [&] { return running_ == 0; });
-    ReleaseExclusiveUse();
+    exclusive_.Release(tty_.Get());
 }
 
 bool TakeAbandoned(HANDLE port, const OVERLAPPED* overlapped) {

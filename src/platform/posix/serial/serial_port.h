@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/posix/base/event.h"
+#include "platform/posix/serial/exclusive_use.h"
 #include "platform/posix/base/handles.h"
 #include "platform/posix/serial/port_io.h"
 #include "platform/posix/base/unique_fd.h"
@@ -26,6 +27,9 @@ public:
     static std::shared_ptr<SerialPort> Open(const std::string& path, DWORD& error);
 
     SerialPort(UniqueFd tty, UniqueFd wake);
+    // A port never closed (the library unloaded, or the process ends, with its handle open)
+    // leaves its tty open and held: the handle stays the host's, as on Windows, and no
+    // later port can take its handle's value.
     ~SerialPort() override;
 
     // Each returns ERROR_SUCCESS or the Windows code of the failure.
@@ -47,9 +51,13 @@ public:
     // without, reports it as incomplete. Unknown for an OVERLAPPED this port has no request for.
     Completion Await(OVERLAPPED* overlapped, bool wait);
 
-    // CloseHandle: ends every request. Those being performed end at once with
-    // ERROR_OPERATION_ABORTED; those not yet waited for are abandoned (see TakeAbandoned).
-    // Returns when no request touches the line any more and the tty is free for the next open.
+    // CloseHandle, while the handle still finds the port: ends every request. Those being
+    // performed end at once with ERROR_OPERATION_ABORTED; those not yet waited for are
+    // abandoned (see TakeAbandoned), so a waiter that no longer finds the port finds its
+    // request there. No request starts after it.
+    void EndRequests();
+    // CloseHandle, once the handle finds nothing: returns when no request touches the line
+    // any more and the tty is free for the next open.
     void Shutdown();
 
 private:
@@ -67,15 +75,14 @@ private:
     };
 
     DWORD Start(Request request);
-    DWORD TakeExclusiveUse();
-    void ReleaseExclusiveUse();
     Transfer Perform(const Request& request);
     std::vector<Request>::iterator FindRequest(const OVERLAPPED* overlapped);
 
-    const UniqueFd tty_;
+    UniqueFd tty_;
     const UniqueFd wake_;
     std::atomic<bool> closed_{false};
-    bool exclusive_ = false;
+    ExclusiveUse exclusive_;
+    bool handedOut_ = false;  // Open succeeded: the handle is the caller's until CloseHandle
 
     std::mutex mutex_;  // guards what follows; never held while a request waits for the line
     std::condition_variable idle_;

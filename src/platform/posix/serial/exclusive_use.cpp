@@ -1,0 +1,64 @@
+#include "platform/posix/serial/exclusive_use.h"
+
+#include "platform/posix/base/errors.h"
+
+#include <cerrno>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace posix {
+namespace {
+
+constexpr unsigned kUnix98SlaveMajor = 136;  // and the seven majors after it
+constexpr unsigned kUnix98SlaveMajors = 8;
+constexpr unsigned kBsdSlaveMajor = 3;
+
+}  // namespace
+
+bool IsPseudoTerminalSlave(dev_t device) {
+    const unsigned m = major(device);
+    return (m >= kUnix98SlaveMajor && m < kUnix98SlaveMajor + kUnix98SlaveMajors) || m == kBsdSlaveMajor;
+}
+
+DWORD ExclusiveUse::Take(int fd) {
+    // TIOCEXCL keeps other programs out, except those with the privilege to ignore it;
+    // it is respected here even then.
+    int held = 0;
+    if (::ioctl(fd, TIOCGEXCL, &held) == 0 && held != 0) return ERROR_ACCESS_DENIED;
+    // The lock holds against every other open, root's and this process's own included, and
+    // the kernel drops it with the last descriptor of this open, so it ends with the holder
+    // however the holder ends.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : WindowsErrorFromErrno(errno);
+    }
+    // A real tty forgets TIOCEXCL at its last close, so a holder that dies takes the flag
+    // with it. A pseudo-terminal slave keeps the flag for as long as its master is open: a
+    // holder that died without clearing it would leave the port refused to every
+    // unprivileged open for good. There the lock alone keeps other opens of the port out.
+    struct stat st {};
+    const bool pty = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && IsPseudoTerminalSlave(st.st_rdev);
+    if (!pty && ::ioctl(fd, TIOCEXCL) != 0) {
+        const int e = errno;
+        ::flock(fd, LOCK_UN);
+        return WindowsErrorFromErrno(e);
+    }
+    taken_ = true;
+    excl_ = !pty;
+    owner_ = ::getpid();
+    return ERROR_SUCCESS;
+}
+
+void ExclusiveUse::Release(int fd) {
+    // A child shares the open file description, and with it the flag and the lock: its
+    // letting go would let go for the parent too.
+    if (!taken_ || owner_ != ::getpid()) return;
+    // The tty keeps TIOCEXCL for as long as any descriptor has it open, not only this one.
+    if (excl_) ::ioctl(fd, TIOCNXCL);
+    ::flock(fd, LOCK_UN);
+    taken_ = false;
+}
+
+}  // namespace posix

@@ -1,0 +1,30 @@
+// Exclusive use of a tty, as a Windows COM port gives it: it keeps every other open out for
+// as long as the holding process keeps its handle, and ends with that process however it
+// ends. Only the process that took it lets it go; a forked child that inherited the
+// descriptor never does.
+#pragma once
+
+#include "platform/types.h"
+
+#include <sys/types.h>
+
+namespace posix {
+
+// Whether a device number is a pseudo-terminal slave's (Unix 98 or the legacy BSD kind).
+bool IsPseudoTerminalSlave(dev_t device);
+
+class ExclusiveUse {
+public:
+    // ERROR_SUCCESS, ERROR_ACCESS_DENIED when another open holds the tty, or the code of the
+    // failure.
+    DWORD Take(int fd);
+    // Lets go when this process took it; does nothing in any other (a forked child).
+    void Release(int fd);
+
+private:
+    bool taken_ = false;
+    bool excl_ = false;  // TIOCEXCL set by Take
+    pid_t owner_ = 0;
+};
+
+}  // namespace posix

@@ -1,0 +1,135 @@
+// Exclusive use on pseudo-terminals: it ends with the holder however the holder ends, keeps
+// other opens out while the holder lives, and only the opener lets it go.
+#include "port_harness.h"
+
+#include "platform/posix/serial/exclusive_use.h"
+#include "posix/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using backendtest::OpenPort;
+using testsupport::ChildConsole;
+using testsupport::RunChild;
+
+constexpr uid_t kNobody = 65534;
+
+// In a child as an unprivileged user: 0 when the port opens, otherwise its last-error value.
+int OpenAsUser(const std::string& path) {
+    const auto run = RunChild(ChildConsole::Redirected, [&] {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 100;
+        const HANDLE port = OpenPort(path);
+        if (port == INVALID_HANDLE_VALUE) return static_cast<int>(platform::GetLastError());
+        return platform::CloseHandle(port) ? 0 : 101;
+    });
+    return run.exitCode;
+}
+
+TEST(ExclusiveUse, PseudoTerminalSlavesAreKnownByTheirDeviceNumber) {
+    struct Case {
+        unsigned major;
+        bool slave;
+    };
+    const Case cases[] = {{136, true}, {143, true}, {3, true},  {144, false},
+                          {4, false},  {5, false},  {188, false}, {166, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.major);
+        EXPECT_EQ(posix::IsPseudoTerminalSlave(makedev(c.major, 7)), c.slave);
+    }
+}
+
+// SIGKILL, abort(), an uncaught exception, _exit, exit and Ctrl-C during a waiting read.
+TEST(ExclusiveUse, EndsWithTheHolderHoweverTheHolderEnds) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root, to open as an unprivileged user too";
+    struct Death {
+        const char* name;
+        std::function<void(HANDLE)> die;
+    };
+    const Death deaths[] = {
+        {"SIGKILL", [](HANDLE) { ::kill(::getpid(), SIGKILL); }},
+        {"abort", [](HANDLE) { std::abort(); }},
+        {"an uncaught exception",
+         [](HANDLE) { std::thread([] { throw std::runtime_error("uncaught"); }).join(); }},
+        {"_exit", [](HANDLE) { ::_exit(3); }},
+        {"exit", [](HANDLE) { std::exit(3); }},
+        {"Ctrl-C during a read",
+         [](HANDLE port) {
+             backendtest::Requester reader([port] {
+                 std::string bytes;
+                 return backendtest::ReadOnce(port, bytes);
+             });
+             if (backendtest::BlockedInPoll(reader.tid())) ::kill(::getpid(), SIGINT);
+             reader.join();
+         }},
+    };
+    for (const Death& death : deaths) {
+        SCOPED_TRACE(death.name);
+        testsupport::PtyPair pty;
+        ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0);
+        const std::string path = pty.slavePath();
+        const auto holder = RunChild(ChildConsole::Redirected, [&] {
+            const HANDLE port = OpenPort(path);
+            if (port == INVALID_HANDLE_VALUE) return 50;
+            // While it lives, the port is refused to every other open, root's included.
+            if (OpenPort(path) != INVALID_HANDLE_VALUE) return 51;
+            if (OpenAsUser(path) != static_cast<int>(ERROR_ACCESS_DENIED)) return 52;
+            death.die(port);
+            return 53;
+        });
+        EXPECT_NE(holder.exitCode, 50) << holder.output;
+        EXPECT_NE(holder.exitCode, 51);
+        EXPECT_NE(holder.exitCode, 52);
+        EXPECT_NE(holder.exitCode, 53);
+
+        const HANDLE again = OpenPort(path);
+        EXPECT_NE(again, INVALID_HANDLE_VALUE) << "error " << platform::GetLastError();
+        if (again != INVALID_HANDLE_VALUE) {
+            EXPECT_TRUE(platform::CloseHandle(again));
+        }
+        EXPECT_EQ(OpenAsUser(path), 0);
+    }
+}
+
+// A child shares the parent's open of the port; neither its exit, with the static objects
+// destroyed, nor its closing the inherited handle lets the parent's hold go.
+TEST(ExclusiveUse, OnlyTheOpenerLetsGo) {
+    backendtest::PortOnPty p;
+    const std::string path = p.pty.slavePath();
+    const HANDLE port = p.port;
+    struct Child {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Child children[] = {
+        {"exit", [] { std::exit(0); }},
+        {"CloseHandle and exit",
+         [port] {
+             platform::CloseHandle(port);
+             std::exit(0);
+         }},
+    };
+    for (const Child& child : children) {
+        SCOPED_TRACE(child.name);
+        const auto run = RunChild(ChildConsole::Redirected, [&] {
+            child.end();
+            return 1;
+        });
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(OpenPort(path), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(platform::GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    ASSERT_TRUE(backendtest::WriteOnce(port, "held").ok);
+    EXPECT_EQ(p.pty.receive(4), "held");
+}
+
+}  // namespace
