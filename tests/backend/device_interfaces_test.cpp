@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -126,6 +128,83 @@ TEST_F(Machine, ListThatNoLongerFitsFailsAndLeavesTheBuffer) {
     tree.addUsbSerial("ttyUSB1", UsbDevice{"1-4", "0403", "6015", "X9"});
     WString buffer(length, u'#');
     EXPECT_EQ(posix::InterfaceList(roots(), &comPorts, nullptr, buffer.data(), length, 0), CR_BUFFER_SMALL);
+}
+
+// What may happen to the ports between a size query and the list query that follows it, and
+// what that list query must then answer: the ports as they are now, or CR_BUFFER_SMALL when
+// they no longer fit the size the first query gave.
+struct ChangeBetweenQueries {
+    const char* name;
+    std::function<void(SysfsTree&)> change;
+    CONFIGRET listResult;
+    std::vector<std::string> nodesListed;  // on CR_SUCCESS
+};
+
+class ListAfterAChange : public Machine, public ::testing::WithParamInterface<ChangeBetweenQueries> {};
+
+TEST_P(ListAfterAChange, ListsThePortsAsTheyAreNow) {
+    GUID comPorts = ComPorts();
+    ULONG length = 0;
+    ASSERT_EQ(posix::InterfaceListSize(roots(), &length, &comPorts, nullptr, 0), CR_SUCCESS);
+    GetParam().change(tree);
+    WString buffer(length, u'#');
+    ASSERT_EQ(posix::InterfaceList(roots(), &comPorts, nullptr, buffer.data(), length, 0), GetParam().listResult);
+    if (GetParam().listResult != CR_SUCCESS) return;
+    std::vector<WString> paths;
+    for (const std::string& name : GetParam().nodesListed) paths.push_back(node(name));
+    const WString expected = MultiString(paths);
+    EXPECT_EQ(buffer.substr(0, expected.size()), expected);
+
+    // Nothing is left over for a later list query to mistake for the ports of its time.
+    tree.addUsbSerial("ttyUSB9", UsbDevice{"1-9", "0403", "6015", "LATE"});
+    WString later(length + 64, u'#');
+    ASSERT_EQ(posix::InterfaceList(roots(), &comPorts, nullptr, later.data(), length + 64, 0), CR_SUCCESS);
+    EXPECT_NE(later.find(node("ttyUSB9")), WString::npos);
+}
+
+DevNode NamedNode(const std::string& devName) {
+    DevNode node;
+    node.devName = devName;
+    return node;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceInterfaces, ListAfterAChange,
+    ::testing::Values(
+        ChangeBetweenQueries{"NothingChanged", [](SysfsTree&) {}, CR_SUCCESS, {"ttyACM0", "ttyS0", "ttyUSB0"}},
+        ChangeBetweenQueries{"PortUnplugged", [](SysfsTree& machine) { machine.remove("sys/class/tty/ttyUSB0"); }, CR_SUCCESS,
+                             {"ttyACM0", "ttyS0"}},
+        ChangeBetweenQueries{"PortPluggedIn",
+                             [](SysfsTree& machine) { machine.addUsbSerial("ttyUSB1", UsbDevice{"1-4", "0403", "6015", "X9"}); },
+                             CR_BUFFER_SMALL, {}},
+        // Unplugged and another device plugged in under the same entry name, with a shorter node.
+        ChangeBetweenQueries{"EntryMadeAgainForAnotherNode",
+                             [](SysfsTree& machine) {
+                                 machine.remove("sys/class/tty/ttyUSB0");
+                                 machine.addUsbSerial("ttyUSB0", UsbDevice{"1-5", "0403", "6015", "Y1"}, 0, NamedNode("usb0"));
+                             },
+                             CR_SUCCESS, {"ttyACM0", "ttyS0", "usb0"}},
+        // An 8250 port configured, or unconfigured, in place: the entry stays, its type changes.
+        ChangeBetweenQueries{"PlaceholderConfigured", [](SysfsTree& machine) { machine.writeFile("sys/class/tty/ttyS1/type", "4\n"); },
+                             CR_BUFFER_SMALL, {}},
+        ChangeBetweenQueries{"PortUnconfigured", [](SysfsTree& machine) { machine.writeFile("sys/class/tty/ttyS0/type", "0\n"); },
+                             CR_SUCCESS, {"ttyACM0", "ttyUSB0"}}),
+    [](const ::testing::TestParamInfo<ChangeBetweenQueries>& change) { return std::string(change.param.name); });
+
+// The size query's pass serves only the list query of its own thread: another thread's list
+// query looks for itself.
+TEST_F(Machine, ListQueryOfAnotherThreadMakesItsOwnPass) {
+    GUID comPorts = ComPorts();
+    ULONG length = 0;
+    ASSERT_EQ(posix::InterfaceListSize(roots(), &length, &comPorts, nullptr, 0), CR_SUCCESS);
+    tree.writeFile("sys/class/tty/ttyS0/type", "0\n");
+    WString buffer(length, u'#');
+    CONFIGRET result = CR_FAILURE;
+    std::thread other([&] { result = posix::InterfaceList(roots(), &comPorts, nullptr, buffer.data(), length, 0); });
+    other.join();
+    ASSERT_EQ(result, CR_SUCCESS);
+    const WString expected = MultiString({node("ttyACM0"), node("ttyUSB0")});
+    EXPECT_EQ(buffer.substr(0, expected.size()), expected);
 }
 
 TEST(DeviceInterfaces, NoPortsOrAnotherClassGiveTheEmptyList) {

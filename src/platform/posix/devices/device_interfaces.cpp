@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace posix {
@@ -32,18 +34,64 @@ WString InterfacePath(const SerialTty& tty) {
     return path;
 }
 
+struct Listing {
+    TtyScan scan;
+    std::vector<WString> paths;
+};
+
 // Paths that each came from a listed tty, so a caller that took them from the list finds
 // its interface again. An interface is listed once: entries whose DEVNAMEs name the same
 // node, or whose names only differ in bytes that are not UTF-8, give one path.
-std::vector<WString> ListedPaths(const SysfsRoots& roots, const GUID& interfaceClass) {
-    std::vector<WString> paths;
-    if (!SameGuid(interfaceClass, GUID_DEVINTERFACE_COMPORT)) return paths;
+Listing ListSerialPorts(const SysfsRoots& roots) {
+    Listing listing{ScanTtyClass(roots), {}};
     std::set<WString> seen;
-    for (const SerialTty& tty : ScanSerialTtys(roots)) {
+    for (const SerialTty& tty : listing.scan.ttys) {
         WString path = InterfacePath(tty);
-        if (seen.insert(path).second) paths.push_back(std::move(path));
+        if (seen.insert(path).second) listing.paths.push_back(std::move(path));
     }
-    return paths;
+    return listing;
+}
+
+// A caller sizes its buffer with the size query and fills it with the list query right after.
+// The size query's pass over class/tty is kept for that list query, of the same thread and
+// the same roots, which takes it once; it serves only when a pass now would find the same
+// (ScanStillHolds), so a port that came or went in between is seen as by a pass of its own.
+class PendingListing {
+public:
+    void Keep(const SysfsRoots& roots, Listing listing) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        kept_ = Kept{std::this_thread::get_id(), roots.sys, roots.dev, std::move(listing)};
+    }
+
+    std::optional<Listing> Take(const SysfsRoots& roots) {
+        std::optional<Kept> kept;
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (!kept_ || kept_->thread != std::this_thread::get_id()) return std::nullopt;
+            kept = std::move(kept_);
+            kept_.reset();
+        }
+        if (kept->sys != roots.sys || kept->dev != roots.dev || !ScanStillHolds(roots, kept->listing.scan)) {
+            return std::nullopt;
+        }
+        return std::move(kept->listing);
+    }
+
+private:
+    struct Kept {
+        std::thread::id thread;
+        std::string sys;
+        std::string dev;
+        Listing listing;
+    };
+
+    std::mutex lock_;
+    std::optional<Kept> kept_;
+};
+
+PendingListing& Pending() {
+    static PendingListing pending;
+    return pending;
 }
 
 std::size_t ListUnits(const std::vector<WString>& paths) {
@@ -100,9 +148,15 @@ CONFIGRET InterfaceListSize(const SysfsRoots& roots, ULONG* length, const GUID* 
     if (flags != CM_GET_DEVICE_INTERFACE_LIST_PRESENT) return CR_INVALID_FLAG;
     if (!AllDevices(deviceId)) return kInvalidDeviceId;
 
-    const std::size_t units = ListUnits(ListedPaths(roots, *interfaceClass));
+    if (!SameGuid(*interfaceClass, GUID_DEVINTERFACE_COMPORT)) {
+        *length = 1;
+        return CR_SUCCESS;
+    }
+    Listing listing = ListSerialPorts(roots);
+    const std::size_t units = ListUnits(listing.paths);
     if (units > std::numeric_limits<ULONG>::max()) return CR_FAILURE;
     *length = static_cast<ULONG>(units);
+    Pending().Keep(roots, std::move(listing));
     return CR_SUCCESS;
 }
 
@@ -112,7 +166,12 @@ CONFIGRET InterfaceList(const SysfsRoots& roots, const GUID* interfaceClass, con
     if (flags != CM_GET_DEVICE_INTERFACE_LIST_PRESENT) return CR_INVALID_FLAG;
     if (!AllDevices(deviceId)) return kInvalidDeviceId;
 
-    const std::vector<WString> paths = ListedPaths(roots, *interfaceClass);
+    std::optional<Listing> kept = Pending().Take(roots);
+    if (!SameGuid(*interfaceClass, GUID_DEVINTERFACE_COMPORT)) {
+        *buffer = 0;
+        return CR_SUCCESS;
+    }
+    const std::vector<WString> paths = kept ? std::move(kept->paths) : ListSerialPorts(roots).paths;
     if (ListUnits(paths) > length) return CR_BUFFER_SMALL;
     WCHAR* out = buffer;
     for (const WString& path : paths) {

@@ -71,9 +71,11 @@ std::optional<std::string> SysfsDir::ReadAttribute(const std::string& name) cons
         const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
-        if (n == 0) return content;
         content.append(chunk, static_cast<std::size_t>(n));
         if (content.size() > kMaxAttribute) return std::nullopt;
+        // A regular file gives less than asked only at its end: sysfs hands an attribute over
+        // whole in the first read, so the read that would give nothing is spared.
+        if (static_cast<std::size_t>(n) < sizeof chunk) return content;
     }
 }
 
@@ -94,15 +96,15 @@ std::optional<std::string> SysfsDir::LinkTargetName(const std::string& name) con
     return slash == std::string::npos ? target : target.substr(slash + 1);
 }
 
-std::vector<std::string> DirectoryEntries(const std::string& dir) {
-    std::vector<std::string> names;
+std::vector<DirectoryEntry> DirectoryEntries(const std::string& dir) {
+    std::vector<DirectoryEntry> entries;
     const std::unique_ptr<DIR, DirCloser> stream(::opendir(dir.c_str()));
-    if (!stream) return names;
+    if (!stream) return entries;
     while (const dirent* entry = ::readdir(stream.get())) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") entries.push_back({std::string(name), entry->d_ino});
     }
-    return names;
+    return entries;
 }
 
 bool MayReadWrite(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0; }

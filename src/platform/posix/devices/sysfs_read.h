@@ -6,6 +6,7 @@
 #include "platform/posix/base/unique_fd.h"
 
 #include <optional>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,16 @@ private:
     std::string path_;  // as it was reached, for realpath(3) where /proc cannot name the directory
 };
 
-// The names in a directory, without "." and ".."; empty when it cannot be read.
-std::vector<std::string> DirectoryEntries(const std::string& dir);
+struct DirectoryEntry {
+    std::string name;
+    ino_t inode;  // sysfs gives every node a number of its own: an entry made again has another
+
+    bool operator==(const DirectoryEntry& other) const { return inode == other.inode && name == other.name; }
+};
+
+// The entries of a directory in the order it gives them, without "." and ".."; empty when it
+// cannot be read.
+std::vector<DirectoryEntry> DirectoryEntries(const std::string& dir);
 
 // Whether the calling user, by its effective ids, may open `path` for reading and writing.
 bool MayReadWrite(const std::string& path);

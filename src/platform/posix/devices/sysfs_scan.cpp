@@ -25,13 +25,16 @@ std::optional<TtyClass> OpenTtyClass(const SysfsRoots& roots) {
 // Only sysfs is consulted: opening a tty to see whether hardware answers would raise its
 // modem lines and could hang on a console. The cheapest tests come first: most entries of a
 // machine are virtual consoles, which have no device link.
-std::optional<SerialTty> Inspect(const SysfsRoots& roots, const TtyClass& ttys, const std::string& name) {
+// `typeSeen` receives the entry's type attribute when it was read.
+std::optional<SerialTty> Inspect(const SysfsRoots& roots, const TtyClass& ttys, const std::string& name,
+                                 std::optional<std::string>* typeSeen = nullptr) {
     const std::optional<SysfsDir> deviceDir = ttys.entries.Enter(name + "/device");
     if (!deviceDir) return std::nullopt;
     const std::optional<SysfsDir> entry = ttys.entries.Enter(name);
     if (!entry) return std::nullopt;
 
     const std::optional<std::string> type = entry->ReadAttribute("type");
+    if (typeSeen != nullptr) *typeSeen = type;
     if (type && IsPlaceholderType(*type)) return std::nullopt;
 
     const std::optional<std::string> realEntry = entry->RealPath();
@@ -49,16 +52,32 @@ std::optional<SerialTty> Inspect(const SysfsRoots& roots, const TtyClass& ttys, 
 
 }  // namespace
 
-std::vector<SerialTty> ScanSerialTtys(const SysfsRoots& roots) {
-    std::vector<SerialTty> ttys;
+TtyScan ScanTtyClass(const SysfsRoots& roots) {
+    TtyScan scan;
     const std::optional<TtyClass> ttyClass = OpenTtyClass(roots);
-    if (!ttyClass) return ttys;
-    for (const std::string& name : DirectoryEntries(roots.sys + "/class/tty")) {
-        if (std::optional<SerialTty> tty = Inspect(roots, *ttyClass, name)) ttys.push_back(std::move(*tty));
+    if (!ttyClass) return scan;
+    scan.entries = DirectoryEntries(roots.sys + "/class/tty");
+    for (const DirectoryEntry& entry : scan.entries) {
+        std::optional<std::string> type;
+        if (std::optional<SerialTty> tty = Inspect(roots, *ttyClass, entry.name, &type)) {
+            scan.ttys.push_back(std::move(*tty));
+        }
+        if (type) scan.types.push_back({entry.name, std::move(*type)});
     }
-    std::sort(ttys.begin(), ttys.end(), [](const SerialTty& a, const SerialTty& b) { return NaturalLess(a.name, b.name); });
-    return ttys;
+    std::sort(scan.ttys.begin(), scan.ttys.end(),
+              [](const SerialTty& a, const SerialTty& b) { return NaturalLess(a.name, b.name); });
+    return scan;
 }
+
+bool ScanStillHolds(const SysfsRoots& roots, const TtyScan& scan) {
+    const std::optional<SysfsDir> ttys = SysfsDir::Open(roots.sys + "/class/tty");
+    if (!ttys || DirectoryEntries(roots.sys + "/class/tty") != scan.entries) return false;
+    return std::all_of(scan.types.begin(), scan.types.end(), [&](const TypeSeen& seen) {
+        return ttys->ReadAttribute(seen.name + "/type") == seen.type;
+    });
+}
+
+std::vector<SerialTty> ScanSerialTtys(const SysfsRoots& roots) { return ScanTtyClass(roots).ttys; }
 
 std::optional<SerialTty> FindSerialTty(const SysfsRoots& roots, const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;

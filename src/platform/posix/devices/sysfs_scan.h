@@ -3,6 +3,8 @@
 // same code runs over the real /sys and /dev and over a test's synthetic trees.
 #pragma once
 
+#include "platform/posix/devices/sysfs_read.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,30 @@ struct SerialTty {
     std::string node;    // the device node: <dev>/ + the entry's DEVNAME
     std::string device;  // canonical path of the directory its `device` link leads to
 };
+
+// A `type` attribute a scan read: the one thing that decides whether an entry is a port and
+// can change while the entry stays (an 8250 port configured or unconfigured in place).
+struct TypeSeen {
+    std::string name;  // the class/tty entry
+    std::string type;  // its content
+
+    bool operator==(const TypeSeen& other) const { return name == other.name && type == other.type; }
+};
+
+// One pass over class/tty: what it found, and what it saw on the way, from which a later look
+// can tell whether a pass now would find the same.
+struct TtyScan {
+    std::vector<SerialTty> ttys;        // in natural order of the entry names
+    std::vector<DirectoryEntry> entries;  // class/tty as the pass read it
+    std::vector<TypeSeen> types;        // of the entries with a device, in the order read
+};
+
+TtyScan ScanTtyClass(const SysfsRoots& roots);
+
+// Whether a scan now would find what `scan` found: class/tty holds the same entries, none made
+// again, and every `type` the scan read reads the same. Every other input of a scan (the
+// device link, DEVNAME, where the entry lives) is fixed for the life of an entry.
+bool ScanStillHolds(const SysfsRoots& roots, const TtyScan& scan);
 
 // Every serial tty, in natural order of the entry names.
 std::vector<SerialTty> ScanSerialTtys(const SysfsRoots& roots);
