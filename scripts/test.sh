@@ -31,7 +31,7 @@ cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"
 
 echo "== qev-uart under valgrind memcheck: list, send, recv, term and failures end to end"
-bash tests/soak/memcheck/run.sh build/default/tools/qev-uart/qev-uart
+bash tests/soak/memcheck/run.sh build/default/tools/qev-uart/qev-uart build/default/tests/qev_sysfs_tree
 
 echo "== Fuzz targets (clang, libFuzzer): each for about a minute from its seeds"
 cmake --preset fuzz

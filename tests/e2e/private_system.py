@@ -63,4 +63,4 @@ def fresh_tree():
     for name in os.listdir("/dev"):
         if name not in DEV_BASE:
             os.unlink(os.path.join("/dev", name))
-    return SysfsTree("/sys", "/dev")
+    return SysfsTree(os.environ["QEV_SYSFS_TREE_PROGRAM"])

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Runs one module of end-to-end tests inside a private system, or skips, saying why.
 
-    run_e2e.py QEV_UART_PROGRAM MODULE
+    run_e2e.py QEV_UART_PROGRAM QEV_SYSFS_TREE_PROGRAM MODULE
 
 Outside the private mount namespace it starts itself again inside one (as root only; otherwise
 it skips with exit status 77); inside, it mounts the private /sys and /dev and runs MODULE's
-tests with qev-uart taken from QEV_UART_PROGRAM.
+tests with qev-uart taken from QEV_UART_PROGRAM and the synthetic trees built by
+QEV_SYSFS_TREE_PROGRAM (tests/support/posix/sysfs_tree_tool.cpp).
 """
 
 import sys
@@ -40,7 +41,7 @@ def start_inside():
     return subprocess.run(command, env=env).returncode
 
 
-def run_inside(program, module):
+def run_inside(program, tree_program, module):
     try:
         import serial  # noqa: F401
     except ImportError:
@@ -48,18 +49,19 @@ def run_inside(program, module):
         return 1
     private_system.mount_private_system()
     os.environ["QEV_UART_PROGRAM"] = os.path.abspath(program)
+    os.environ["QEV_SYSFS_TREE_PROGRAM"] = os.path.abspath(tree_program)
     suite = unittest.defaultTestLoader.loadTestsFromName(module)
     result = unittest.TextTestRunner(stream=sys.stdout, verbosity=2).run(suite)
     return 0 if result.wasSuccessful() else 1
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
     if os.environ.get(private_system.INSIDE_MARK) != "1":
         return start_inside()
-    return run_inside(sys.argv[1], sys.argv[2])
+    return run_inside(*sys.argv[1:])
 
 
 if __name__ == "__main__":

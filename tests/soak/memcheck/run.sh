@@ -4,7 +4,7 @@
 # as the ports, pyserial as the peer) with every qev-uart process they start under memcheck.
 # Fails when a suite fails or any process shows a memcheck error or a block not freed.
 #
-#     tests/soak/memcheck/run.sh PATH/TO/qev-uart
+#     tests/soak/memcheck/run.sh PATH/TO/qev-uart PATH/TO/qev_sysfs_tree
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 e2e="$here/../../e2e"
@@ -17,7 +17,7 @@ chmod 1777 "$QEV_MEMCHECK_LOGS"  # one suite runs the program as an unprivileged
 status=0
 for module in list send recv term failures; do
     set +e
-    /usr/bin/python3 "$e2e/run_e2e.py" "$here/qev-uart" "test_$module"
+    /usr/bin/python3 "$e2e/run_e2e.py" "$here/qev-uart" "$2" "test_$module"
     result=$?
     set -e
     if [ "$result" -eq 77 ]; then

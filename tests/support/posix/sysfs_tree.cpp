@@ -42,6 +42,16 @@ std::string TwoHex(int value) {
     return text;
 }
 
+// How many entries of `dir` have names starting with `prefix`; none when it is missing.
+int EntriesNamed(const std::string& dir, const std::string& prefix) {
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (entry.path().filename().string().compare(0, prefix.size(), prefix) == 0) ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 SysfsTree::SysfsTree() {
@@ -56,8 +66,17 @@ SysfsTree::SysfsTree() {
     for (const char* dir : {"sys/devices/virtual/tty", "sys/class/tty", "sys/bus", "dev"}) makeDirectory(dir);
 }
 
+SysfsTree::SysfsTree(std::string root) : root_(std::move(root)), owned_(false) {
+    for (const char* dir : {"sys/devices/virtual/tty", "sys/class/tty", "sys/bus", "dev"}) makeDirectory(dir);
+    // The counters go on from what is there: every tty has a class entry, and the names of
+    // built-in ports and placeholders count their siblings.
+    minor_ = EntriesNamed(path("sys/class/tty"), "");
+    pnpPorts_ = EntriesNamed(path("sys/devices/pnp0"), "00:");
+    placeholders_ = EntriesNamed(path("sys/devices/platform/serial8250/serial8250:0"), "serial8250:0.");
+}
+
 SysfsTree::~SysfsTree() {
-    if (root_.empty()) return;
+    if (root_.empty() || !owned_) return;
     // Give back what tests took away, so nothing stops the removal.
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);

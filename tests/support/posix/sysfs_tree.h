@@ -13,6 +13,9 @@
 // Code that can only read the real /sys and /dev runs over it in a private mount namespace
 // with sysRoot() bind-mounted on /sys and devRoot() on /dev: every link resolves inside.
 // Failures of the underlying calls fail the running test. Everything is removed with the tree.
+//
+// This is the one model of the kernel's tree: the end-to-end tests build theirs with it too,
+// through sysfs_tree_tool.cpp.
 #pragma once
 
 #include <functional>
@@ -39,6 +42,9 @@ struct DevNode {
 class SysfsTree {
 public:
     SysfsTree();
+    // Over `root`'s sys/ and dev/ as they stand, adding to what an earlier tree built there
+    // (its ports keep their numbers); nothing is removed at the end.
+    explicit SysfsTree(std::string root);
     ~SysfsTree();
     SysfsTree(const SysfsTree&) = delete;
     SysfsTree& operator=(const SysfsTree&) = delete;
@@ -84,6 +90,7 @@ private:
                        bool deviceLink, int major, const DevNode& node);
 
     std::string root_;
+    bool owned_ = true;  // made here, and removed with the tree
     int minor_ = 0;
     int pnpPorts_ = 0;
     int placeholders_ = 0;

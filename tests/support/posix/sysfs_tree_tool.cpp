@@ -1,0 +1,63 @@
+// Adds one port or tty to a synthetic tree with SysfsTree, for the tests that are not C++ (the
+// end-to-end tests build their private /sys and /dev with it):
+//
+//     qev_sysfs_tree ROOT SHAPE NAME [node=PATH] [port=1-2] [vendor=2341] [product=0043] [serial=S]
+//
+// ROOT holds sys/ and dev/ ("/" inside a private system). SHAPE is usb-serial, cdc-acm,
+// built-in, placeholder or virtual; the usb ones take the device's port and ids. With node=
+// the device node is a link to PATH (a pseudo-terminal slave); without it there is none.
+#include "posix/sysfs_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: qev_sysfs_tree ROOT usb-serial|cdc-acm|built-in|placeholder|virtual NAME "
+                         "[node=PATH] [port=P] [vendor=V] [product=P] [serial=S]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return Usage();
+    const std::string shape = argv[2];
+    const std::string name = argv[3];
+    std::map<std::string, std::string> options;
+    for (int i = 4; i < argc; ++i) {
+        const std::string option = argv[i];
+        const std::size_t equals = option.find('=');
+        if (equals == std::string::npos) return Usage();
+        options[option.substr(0, equals)] = option.substr(equals + 1);
+    }
+    testsupport::DevNode node;
+    node.create = options.count("node") != 0;
+    node.target = options["node"];
+    testsupport::UsbDevice usb;
+    for (auto [key, field] : {std::pair{"port", &usb.port}, {"vendor", &usb.idVendor}, {"product", &usb.idProduct},
+                              {"serial", &usb.serial}}) {
+        if (options.count(key) != 0) *field = options[key];
+    }
+
+    testsupport::SysfsTree tree{std::string(argv[1])};
+    if (shape == "usb-serial") {
+        tree.addUsbSerial(name, usb, 0, node);
+    } else if (shape == "cdc-acm") {
+        tree.addCdcAcm(name, usb, node);
+    } else if (shape == "built-in") {
+        tree.addBuiltIn(name, node);
+    } else if (shape == "placeholder") {
+        tree.addPlaceholder(name, node);
+    } else if (shape == "virtual") {
+        tree.addVirtual(name, node);
+    } else {
+        return Usage();
+    }
+    // The tree reports a failed call as a test failure; here there is no test to fail.
+    return ::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed() ? 1 : 0;
+}
