@@ -15,6 +15,10 @@ cmake --preset default -DQEV_BUILD_TESTS=ON -DQEV_WARNINGS_AS_ERRORS=ON
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
+echo "== Real drivers: the shipped library on Linux's own 8250 and FTDI drivers in one QEMU guest"
+bash scripts/install-deps.sh qemu-system-x86 busybox-static cpio
+ctest --preset drivers
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 cmake --preset asan -DQEV_WARNINGS_AS_ERRORS=ON
 cmake --build --preset asan -j "$jobs"

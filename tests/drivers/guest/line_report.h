@@ -1,0 +1,12 @@
+// What the kernel's driver holds for a tty that the library has open in this process.
+#pragma once
+
+#include <string>
+
+namespace probe {
+
+// One line of "key=value" words: framing, speed, flow control and the modem lines, or
+// "error=..." when the node cannot be read.
+std::string LineReport(const std::string& devicePath);
+
+}  // namespace probe

@@ -1,0 +1,254 @@
+// The guest's test host: each command drives the shipped library through one scenario on a
+// real driver and prints what happened as "@@WORD ..." lines for the runner on the host.
+// Where the runner must act in the middle (check the far end, unplug the adapter), the
+// command prints what it is doing and waits for a line on standard input.
+#include "QEV_SDK_Uart.h"
+#include "line_report.h"
+#include "line_settings.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <grp.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Say(const std::string& line) {
+    std::printf("@@%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// A line from the runner; byte by byte, so that nothing after it is taken from the shell.
+std::string AwaitRunner() {
+    std::string line;
+    char c = 0;
+    while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+}
+
+std::string Narrow(const WCHAR* text) {
+    std::string s;
+    for (; *text != 0; ++text) s += *text < 0x80 ? static_cast<char>(*text) : '?';
+    return s;
+}
+
+// The byte at position i of the data sent one way or the other: every byte value on the
+// way in, every value a write's text can carry one to one (below 0x80) on the way out.
+unsigned char PatternByte(std::size_t i, bool sevenBit) {
+    const std::size_t k = i * 7 + i / 251;
+    return static_cast<unsigned char>(sevenBit ? k % 128 : k % 256);
+}
+
+struct Options {
+    QEV_UART_PARAMS params{};
+    std::vector<std::string> rest;
+};
+
+// Settings as qev-uart spells them, plus --ctsflow and --rtsmode, which mark one half of
+// hardware flow control alone (qev-uart's --rtscts marks both).
+bool ParseOptions(int argc, char** argv, int from, Options& options) {
+    host::LineSettings settings;
+    bool ctsFlow = false;
+    bool ctsFlowOn = false;
+    for (int i = from; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--ctsflow" && i + 1 < argc) {
+            ctsFlow = true;
+            ctsFlowOn = std::string(argv[++i]) == "on";
+        } else if (host::LineSettings::Names(arg) && i + 1 < argc) {
+            if (auto why = settings.Take(arg, argv[++i])) {
+                std::fprintf(stderr, "%s\n", why->c_str());
+                return false;
+            }
+        } else {
+            options.rest.push_back(arg);
+        }
+    }
+    options.params = settings.params();
+    if (ctsFlow) {
+        options.params.ParamMask |= QEV_UART_PARAMS::CtsFlowSet;
+        options.params.Dcb.fOutxCtsFlow = ctsFlowOn ? 1u : 0u;
+    }
+    return true;
+}
+
+bool Usable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+
+HANDLE OpenPort(int number, const QEV_UART_PARAMS& params) {
+    std::int32_t status = -1;
+    HANDLE h = QEV_UART_Open(number, &params, &status);
+    Say("OPENED status=" + std::to_string(status) + " handle=" + (Usable(h) ? "valid" : "invalid"));
+    return h;
+}
+
+void ClosePort(HANDLE h) {
+    std::int32_t status = -1;
+    const std::int32_t result = QEV_UART_Close(h, &status);
+    Say("CLOSED result=" + std::to_string(result) + " status=" + std::to_string(status));
+}
+
+// Writes `total` pattern bytes in calls of at most 1023 units; false once a write raised.
+bool WritePattern(HANDLE h, std::size_t total) {
+    std::vector<WCHAR> text(1024);
+    for (std::size_t sent = 0; sent < total;) {
+        const std::size_t n = std::min<std::size_t>(1023, total - sent);
+        for (std::size_t i = 0; i < n; ++i) text[i] = PatternByte(sent + i, true);
+        text[n] = 0;
+        std::int32_t status = -1;
+        try {
+            QEV_UART_Write(h, text.data(), static_cast<std::int32_t>(n), &status);
+        } catch (const wexception& e) {
+            Say("RAISED after=" + std::to_string(sent) + " " + Narrow(e.what()));
+            return false;
+        }
+        if (status != 0) {
+            Say("STATUS " + std::to_string(status));
+            return false;
+        }
+        sent += n;
+    }
+    return true;
+}
+
+// hold PORT DEVICE [SETTINGS] [--until-killed]: open, report the driver's state, then do what
+// the runner asks, a line each: "write N" (N pattern bytes), "read" (one read), "state"
+// (report again), an empty line (close and end). With --until-killed it keeps the port until
+// the process is killed.
+int Hold(int argc, char** argv) {
+    Options o;
+    if (argc < 4 || !ParseOptions(argc, argv, 4, o)) return 2;
+    HANDLE h = OpenPort(std::atoi(argv[2]), o.params);
+    Say("STATE " + probe::LineReport(argv[3]));
+    if (!o.rest.empty() && o.rest[0] == "--until-killed") {
+        for (;;) pause();
+    }
+    for (std::string line = AwaitRunner(); !line.empty(); line = AwaitRunner()) {
+        if (line.rfind("write ", 0) == 0) {
+            const Clock::time_point start = Clock::now();
+            if (WritePattern(h, std::strtoul(line.c_str() + 6, nullptr, 10))) {
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+                Say("WROTE ms=" + std::to_string(ms));
+            }
+        } else if (line == "read") {
+            std::vector<unsigned char> bytes;
+            QEV_UART_Read(h, &bytes);
+            Say("GOT " + std::string(bytes.begin(), bytes.end()));
+        } else {
+            Say("STATE " + probe::LineReport(argv[3]));
+        }
+    }
+    if (Usable(h)) ClosePort(h);
+    return 0;
+}
+
+// send PORT COUNT [SETTINGS]: COUNT pattern bytes out, then close.
+int Send(int argc, char** argv) {
+    Options o;
+    if (argc < 4 || !ParseOptions(argc, argv, 4, o)) return 2;
+    HANDLE h = OpenPort(std::atoi(argv[2]), o.params);
+    if (!Usable(h)) return 1;
+    const std::size_t total = std::strtoul(argv[3], nullptr, 10);
+    const Clock::time_point start = Clock::now();
+    const bool done = WritePattern(h, total);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (done) Say("SENT " + std::to_string(total) + " ms=" + std::to_string(ms));
+    ClosePort(h);
+    return done ? 0 : 1;
+}
+
+// recv PORT COUNT [SETTINGS]: read until COUNT bytes came in, then compare them with the
+// pattern the runner sends.
+int Receive(int argc, char** argv) {
+    Options o;
+    if (argc < 4 || !ParseOptions(argc, argv, 4, o)) return 2;
+    HANDLE h = OpenPort(std::atoi(argv[2]), o.params);
+    if (!Usable(h)) return 1;
+    const std::size_t total = std::strtoul(argv[3], nullptr, 10);
+    Say("READING");
+    std::vector<unsigned char> bytes;
+    bool raised = false;
+    while (bytes.size() < total && !raised) {
+        try {
+            QEV_UART_Read(h, &bytes);
+        } catch (const wexception& e) {
+            Say("RAISED after=" + std::to_string(bytes.size()) + " " + Narrow(e.what()));
+            raised = true;
+        }
+    }
+    std::size_t wrong = 0;
+    while (wrong < bytes.size() && bytes[wrong] == PatternByte(wrong, false)) ++wrong;
+    if (!raised) {
+        Say("RECEIVED " + std::to_string(bytes.size()) +
+            (wrong == bytes.size() ? " exact" : " differs-at=" + std::to_string(wrong)));
+    }
+    ClosePort(h);
+    return raised || wrong != bytes.size() ? 1 : 0;
+}
+
+// unplug PORT: one process through an unplug and a replug of the adapter behind PORT: a read
+// waiting when it goes, a listing without it, a listing with it back, then (the runner names
+// the new number) an open of the new number and a write in flight when it goes again.
+int Unplug(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const QEV_UART_PARAMS keep{};
+    std::int32_t status = -1;
+    HANDLE h = OpenPort(std::atoi(argv[2]), keep);
+    if (!Usable(h)) return 1;
+    Say("READING");
+    std::vector<unsigned char> bytes;
+    const Clock::time_point start = Clock::now();
+    try {
+        QEV_UART_Read(h, &bytes);
+        Say("RETURNED count=" + std::to_string(bytes.size()));
+    } catch (const wexception& e) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        Say("RAISED ms=" + std::to_string(ms) + " " + Narrow(e.what()));
+    }
+    ClosePort(h);
+    Say("LISTING");
+    QEV_UART_List(&status);
+    Say("LISTED status=" + std::to_string(status));
+    Say("REPLUG");
+    AwaitRunner();
+    QEV_UART_List(&status);
+    Say("LISTED status=" + std::to_string(status));
+    const int again = std::atoi(AwaitRunner().c_str());
+    h = OpenPort(again, keep);
+    if (!Usable(h)) return 1;
+    Say("WRITING");
+    if (WritePattern(h, 1u << 20)) Say("SENT all");
+    ClosePort(h);
+    return 0;
+}
+
+// as UID COMMAND...: runs COMMAND as that user, in no group.
+int As(int argc, char** argv) {
+    if (argc < 4) return 2;
+    const uid_t uid = static_cast<uid_t>(std::atoi(argv[2]));
+    if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) {
+        std::perror("as");
+        return 1;
+    }
+    execvp(argv[3], argv + 3);
+    std::perror("exec");
+    return 127;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "hold") return Hold(argc, argv);
+    if (command == "send") return Send(argc, argv);
+    if (command == "recv") return Receive(argc, argv);
+    if (command == "unplug") return Unplug(argc, argv);
+    if (command == "as") return As(argc, argv);
+    std::fprintf(stderr, "usage: qev-probe hold|send|recv|unplug|as ...\n");
+    return 2;
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""The real-driver stage: boots one QEMU guest on Debian's kernel and runs every scenario in
+that boot against the kernel's own 8250 and FTDI drivers; the far ends of the lines are pty
+masters held here. Prints "N passed, N failed"; exits 77 (skipped) only when QEMU cannot run."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import guest_image  # noqa: E402
+import machine  # noqa: E402
+import scenarios  # noqa: E402
+
+SKIP = 77
+
+
+def qemu_usable():
+    """Why QEMU cannot run here, or None."""
+    if shutil.which("qemu-system-x86_64") is None:
+        return "qemu-system-x86_64 is not installed"
+    done = subprocess.run(["qemu-system-x86_64", "-accel", "tcg", "-machine", "none", "-display", "none",
+                           "-nodefaults", "-S", "-no-reboot", "-qmp", "stdio"],
+                          input='{"execute":"qmp_capabilities"}\n{"execute":"quit"}\n',
+                          capture_output=True, text=True, timeout=60)
+    if done.returncode != 0:
+        return "qemu-system-x86_64 does not start: " + (done.stderr.strip() or "status %d" % done.returncode)
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--work", required=True, help="folder for the cached kernel, the initramfs and the logs")
+    parser.add_argument("--init", required=True)
+    parser.add_argument("--qev-uart", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--only", help="run only the scenarios whose names contain this")
+    args = parser.parse_args()
+
+    why = qemu_usable()
+    if why:
+        print("SKIPPED: " + why)
+        return SKIP
+
+    os.makedirs(args.work, exist_ok=True)
+    start = time.monotonic()
+    kernel, modules = guest_image.prepare_kernel(os.path.join(args.work, "kernel"))
+    initramfs = guest_image.build_initramfs(os.path.join(args.work, "initramfs.cpio"), args.init, modules,
+                                            [args.qev_uart, args.probe])
+    print("guest prepared in %.1f s" % (time.monotonic() - start), flush=True)
+
+    guest = machine.Machine(args.work, kernel, initramfs)
+    results = scenarios.Results()
+    try:
+        print("guest up in %.1f s" % guest.boot(90), flush=True)
+        scenarios.run_all(guest, results, args.only)
+    except machine.GuestError:
+        results.failed.append("the guest")
+        traceback.print_exc()
+    finally:
+        guest.stop()
+    print("logs: %s" % args.work)
+    print("%d passed, %d failed (%.0f s)" % (len(results.passed), len(results.failed), time.monotonic() - start))
+    for name in results.failed:
+        print("FAILED: " + name)
+    return 0 if not results.failed and results.passed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
