@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite, in six stages: the default build (unit, backend, library,
-# host, end-to-end and soak tests), the AddressSanitizer and UndefinedBehaviorSanitizer build,
+# Builds and runs every test suite, in seven stages: the default build (unit, backend, library,
+# host, end-to-end and soak tests), the shipped library on the kernel's own serial drivers in
+# a QEMU guest, the AddressSanitizer and UndefinedBehaviorSanitizer build,
 # the Windows DLL under wine, the ThreadSanitizer build (the concurrency tests), qev-uart
 # under valgrind memcheck, and the fuzz targets for about a minute each. Installs missing
 # Debian packages first when run as root.
