@@ -29,9 +29,12 @@ HANDLE OpenPort(discovery::PortTable& table, std::int32_t portNumber, const QEV_
     // A failure is printed and the next step still runs, on whatever handle the open gave.
     HANDLE handle = platform::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Each code is taken right after its failing call: writing a line may change the thread's
+    // last error (a runtime may, probing a redirected standard output), and the line must name
+    // the failure, not the write.
     if (handle == INVALID_HANDLE_VALUE) {
-        surface::StreamLine({QEV_W("Failed to open handle to serial device.")});
         const DWORD code = platform::GetLastError();
+        surface::StreamLine({QEV_W("Failed to open handle to serial device.")});
         surface::StreamLine({QEV_W("DevicePath = "), path.c_str(), QEV_W(", GetLastError() = "), code});
     }
 
@@ -43,8 +46,8 @@ HANDLE OpenPort(discovery::PortTable& table, std::int32_t portNumber, const QEV_
     DCB current{};
     current.DCBlength = sizeof(DCB);
     if (!platform::GetCommState(handle, &current)) {
-        surface::StreamLine({QEV_W("GetCommState() failed. Failed to get current device configuration.")});
         const DWORD code = platform::GetLastError();
+        surface::StreamLine({QEV_W("GetCommState() failed. Failed to get current device configuration.")});
         surface::StreamLine({QEV_W("GetLastError() = "), code});
     }
 
@@ -52,8 +55,8 @@ HANDLE OpenPort(discovery::PortTable& table, std::int32_t portNumber, const QEV_
     DCB merged = ApplyParamMask(current, record);
 
     if (!platform::SetCommState(handle, &merged)) {
-        surface::StreamLine({QEV_W("SetCommState() failed. Failed to set device to desired configuration.")});
         const DWORD code = platform::GetLastError();
+        surface::StreamLine({QEV_W("SetCommState() failed. Failed to set device to desired configuration.")});
         surface::StreamLine({QEV_W("GetLastError() = "), code});
     }
 

@@ -130,6 +130,25 @@ TEST(ListingEnumeration, FailingQueriesArePrintedInDecimalAndTheListingGoesOn) {
     EXPECT_EQ(table.Count(), 0u);
 }
 
+// A failed list query that filled the whole buffer without a terminating unit: the walk
+// takes the buffer's last unit as the end and reads nothing beyond it.
+TEST(ListingEnumeration, AListWithoutItsTerminatorIsWalkedWithinTheBuffer) {
+    fake::State& os = WithTwoPorts();
+    const WString leftovers = WString(kB) + u"X";  // no zero anywhere
+    const ULONG length = static_cast<ULONG>(leftovers.size());
+    fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {0, 0, length});
+    fake::Inject("CM_Get_Device_Interface_ListW", 1, {26, 0, {}});
+    os.listLeftovers = leftovers + u"/dev/ttyS9";  // and more than the buffer holds
+    PortTable table;
+    std::int32_t status = 1;
+    discovery::ListSerialPorts(table, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_THAT(Entries(table), ElementsAre(kB));
+    EXPECT_EQ(fake::Stdout(), "Failed to get device interface list.\nlength = " + std::to_string(length) +
+                                  ", cr = 26\n" + fake::Utf8(kB) + "\n    PortName: ttyUSB0\n"
+                                  "    In System Container: FALSE\n    Restricted: FALSE\n    UWP Accessible: TRUE\n\n");
+}
+
 TEST(ListingEnumeration, ASizeOfZeroMeansNoBufferAndAnEmptyList) {
     WithTwoPorts();
     fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {0x13, 0, ULONG{0}});

@@ -53,8 +53,14 @@ TEST(Listing, ReadsTheFlagsInOrderAndAppendsBeforePrinting) {
     fake::State& os = fake::Reset();
     os.interfaces = {UsbAdapter(u"/dev/ttyUSB0", u"ttyUSB0")};
     PortTable table;
+    // The table as the block is printed: its own path is in already.
+    std::vector<std::vector<std::u16string>> tableAtBlock;
+    os.onCall = [&](const std::string& entry) {
+        if (entry == "ConsoleWriteWideChecked()") tableAtBlock.push_back(Entries(table));
+    };
     std::int32_t status = 1;
     ListSerialPorts(table, &status);
+    EXPECT_THAT(tableAtBlock, ElementsAre(ElementsAre(u"/dev/ttyUSB0")));
     EXPECT_THAT(fake::CallNames(),
                 ElementsAre("CM_Get_Device_Interface_List_SizeW", "CM_Get_Device_Interface_ListW",
                             "CM_Get_Device_Interface_PropertyW", "CM_Get_Device_Interface_PropertyW",

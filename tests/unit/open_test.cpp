@@ -156,12 +156,12 @@ TEST(OpenPort, AFailedOpenRunsEveryStepAndPrintsEachFailureInOrder) {
     // Where each code is read relative to the lines around it.
     EXPECT_THAT(DeviceJournal(),
                 ElementsAre("ConsoleWriteWide()", kSuccessfulCalls[0],                                  //
-                            "ConsoleWriteStreamLine()", "GetLastError()", "ConsoleWriteStreamLine()",  //
+                            "GetLastError()", "ConsoleWriteStreamLine()", "ConsoleWriteStreamLine()",  //
                             "SetupComm(invalid, 512, 512)", "GetLastError()", "ConsoleWriteStreamLine()",
-                            "GetCommState(invalid)", "ConsoleWriteStreamLine()", "GetLastError()",
+                            "GetCommState(invalid)", "GetLastError()", "ConsoleWriteStreamLine()",
                             "ConsoleWriteStreamLine()",  //
                             "ConsoleWriteNarrow()",      //
-                            "SetCommState(invalid)", "ConsoleWriteStreamLine()", "GetLastError()",
+                            "SetCommState(invalid)", "GetLastError()", "ConsoleWriteStreamLine()",
                             "ConsoleWriteStreamLine()",  //
                             "SetCommTimeouts(invalid, 10, 0, 0, 0, 0)", "GetLastError()", "ConsoleWriteStreamLine()",
                             "GetCommState(invalid)", "GetLastError()", "ConsoleWriteStreamLine()"));
@@ -184,13 +184,13 @@ TEST(OpenPort, EachFailingStepPrintsItsLinesAndTheCallGoesOn) {
          "GetCommState() failed. Failed to get current device configuration.\n"
          "GetLastError() = 1167\n"
          "ParamMask.BaudSet 1 :: Dcb.BaudRate : 115200\n",
-         {kSuccessfulCalls[2], "ConsoleWriteStreamLine()", "GetLastError()", "ConsoleWriteStreamLine()",
+         {kSuccessfulCalls[2], "GetLastError()", "ConsoleWriteStreamLine()", "ConsoleWriteStreamLine()",
           "ConsoleWriteNarrow()"}},
         {"SetCommState", 1, 87,
          "ParamMask.BaudSet 1 :: Dcb.BaudRate : 115200\n"
          "SetCommState() failed. Failed to set device to desired configuration.\n"
          "GetLastError() = 87\n",
-         {kSuccessfulCalls[3], "ConsoleWriteStreamLine()", "GetLastError()", "ConsoleWriteStreamLine()",
+         {kSuccessfulCalls[3], "GetLastError()", "ConsoleWriteStreamLine()", "ConsoleWriteStreamLine()",
           kSuccessfulCalls[4]}},
         {"SetCommTimeouts", 1, 1450,
          "ParamMask.BaudSet 1 :: Dcb.BaudRate : 115200\n"
@@ -225,6 +225,38 @@ TEST(OpenPort, EachFailingStepPrintsItsLinesAndTheCallGoesOn) {
         EXPECT_THAT(std::vector<std::string>(at, at + static_cast<std::ptrdiff_t>(c.around.size())),
                     ElementsAreArray(c.around));
     }
+}
+
+// A console write that changes the thread's last error, as a runtime's may, changes no code
+// that a failure line names.
+TEST(OpenPort, FailureLinesNameTheFailuresCodeWhateverTheConsoleWritesLeave) {
+    fake::State& os = WithTwoPorts();
+    fake::Inject("CreateFileW", 1, {UINTPTR_MAX, ERROR_ACCESS_DENIED, {}});
+    fake::Inject("SetupComm", 1, {0, 31, {}});
+    fake::Inject("GetCommState", 1, {0, 1167, {}});
+    fake::Inject("SetCommState", 1, {0, 87, {}});
+    fake::Inject("SetCommTimeouts", 1, {0, 1450, {}});
+    fake::Inject("GetCommState", 2, {0, 22, {}});
+    os.onCall = [&os](const std::string& entry) {
+        if (entry.rfind("ConsoleWrite", 0) == 0) os.lastError = ERROR_INVALID_HANDLE;
+    };
+    PortTable table;
+    const QEV_UART_PARAMS params = Fast();
+    std::int32_t status = 7;
+
+    EXPECT_EQ(port::OpenPort(table, 2, &params, &status), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(fake::Stdout(),
+              "Opening port '/dev/ttyUSB1'\n"
+              "Failed to open handle to serial device.\n"
+              "DevicePath = /dev/ttyUSB1, GetLastError() = 5\n"
+              "SetupComm() failed. (GetLastError() = 31).\n"
+              "GetCommState() failed. Failed to get current device configuration.\n"
+              "GetLastError() = 1167\n"
+              "ParamMask.BaudSet 1 :: Dcb.BaudRate : 115200\n"
+              "SetCommState() failed. Failed to set device to desired configuration.\n"
+              "GetLastError() = 87\n"
+              "SetCommTimeouts failed. (GetLastError() = 1450 ).\n"
+              "Failed to get current comm state. (GetLastError() = 22 ).\n");
 }
 
 // Leaves a pattern where the next call's locals will lie, so that a block the call never

@@ -114,6 +114,15 @@ class Wine:
                               timeout=RUN_TIMEOUT)
         return done.returncode, done.stdout
 
+    def run_to_file(self, program, args, output, ports=None):
+        """As run, with standard output redirected to the file `output`: (exit code, stdout)."""
+        with open(output, "wb") as f:
+            done = subprocess.run(self.command(program, args), env=self.environment(ports),
+                                  stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.PIPE,
+                                  timeout=RUN_TIMEOUT)
+        with open(output, "rb") as f:
+            return done.returncode, f.read()
+
     def spawn_in_terminal(self, program, args, ports=None):
         """Starts the program inside a pseudo-terminal, where wine gives it a console (which the
         library's read and write need). Its terminal output is wine's redraw of the console and
@@ -259,26 +268,43 @@ def open_prints_progress_and_the_baud_echo(wine):
     expect_output(out, "Opening port '\\\\.\\COM5'\nParamMask.BaudSet 1 :: Dcb.BaudRate : 57600\n")
 
 
+FAILED_OPEN_LINES = ("Opening port '\\\\.\\COM9'\n"
+                     "Failed to open handle to serial device.\n"
+                     "DevicePath = \\\\.\\COM9, GetLastError() = 2\n"
+                     "SetupComm() failed. (GetLastError() = 6).\n"
+                     "GetCommState() failed. Failed to get current device configuration.\n"
+                     "GetLastError() = 6\n"
+                     "ParamMask.BaudSet 1 :: Dcb.BaudRate : 57600\n"
+                     "SetCommState() failed. Failed to set device to desired configuration.\n"
+                     "GetLastError() = 6\n"
+                     "SetCommTimeouts failed. (GetLastError() = 6 ).\n"
+                     "Failed to get current comm state. (GetLastError() = 6 ).\n")
+
+
+def check_failed_open(wine, path, code, out):
+    host_outcome(wine, "open-fails", code)
+    with open(path, encoding="utf-8") as f:
+        notes = f.read()
+    expect("status=0\nhandle=invalid\n" in notes, "expected status 0 and INVALID_HANDLE_VALUE:\n" + notes)
+    expect_output(out, FAILED_OPEN_LINES)
+
+
 @case
 def failed_open_prints_every_failing_step(wine):
     # The stand-in reports COM9, but nothing is mapped to it.
     path, name = wine.result_file("open-fails")
     code, out = wine.run("qev-wine-host.exe", ["open-close", name, "1"], ports="9")
-    host_outcome(wine, "open-fails", code)
-    with open(path, encoding="utf-8") as f:
-        notes = f.read()
-    expect("status=0\nhandle=invalid\n" in notes, "expected status 0 and INVALID_HANDLE_VALUE:\n" + notes)
-    expect_output(out, "Opening port '\\\\.\\COM9'\n"
-                       "Failed to open handle to serial device.\n"
-                       "DevicePath = \\\\.\\COM9, GetLastError() = 2\n"
-                       "SetupComm() failed. (GetLastError() = 6).\n"
-                       "GetCommState() failed. Failed to get current device configuration.\n"
-                       "GetLastError() = 6\n"
-                       "ParamMask.BaudSet 1 :: Dcb.BaudRate : 57600\n"
-                       "SetCommState() failed. Failed to set device to desired configuration.\n"
-                       "GetLastError() = 6\n"
-                       "SetCommTimeouts failed. (GetLastError() = 6 ).\n"
-                       "Failed to get current comm state. (GetLastError() = 6 ).\n")
+    check_failed_open(wine, path, code, out)
+
+
+@case
+def failed_open_names_each_code_with_output_to_a_file(wine):
+    # The runtime's writes to a file may change the last error; every line still names the
+    # code of its own failing call.
+    path, name = wine.result_file("open-fails")
+    output = os.path.join(wine.results, "open-fails-stdout.txt")
+    code, out = wine.run_to_file("qev-wine-host.exe", ["open-close", name, "1"], output, ports="9")
+    check_failed_open(wine, path, code, out)
 
 
 HOST_TEXT = "ping from the host"

@@ -1,24 +1,75 @@
 // The console: the standard streams, their mode carried out on the terminal behind them, and
 // the library's four writers.
 //
-// Every writer formats to UTF-16 in the library and ends here as UTF-8 on the narrow stdout
-// stream, so no stream's orientation is ever fixed and lines keep the order they were written.
+// Every writer formats to UTF-16 in the library and ends here on stdout in the orientation
+// the stream already has: glibc drops narrow writes to a wide stream and wide writes to a
+// narrow one, and a stream's first write fixes its orientation for good. So a wide stream
+// takes wide calls, a narrow one UTF-8 through the narrow calls, and one that nothing has
+// written to yet is left unset: its buffer is empty, and the bytes go to its descriptor
+// directly, in order with everything before and after them.
 #include "platform/api.h"
 #include "platform/posix/base/errors.h"
 #include "platform/posix/base/utf.h"
 #include "platform/posix/console/console_mode.h"
 #include "platform/posix/console/std_streams.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cwchar>
 #include <new>
+#include <string>
+#include <unistd.h>
 
 namespace platform {
 namespace {
 
-void WriteUtf8(std::basic_string_view<WCHAR> text) {
+// Text the library prints is its own: an unpaired surrogate becomes U+FFFD.
+std::wstring ToWide(std::basic_string_view<WCHAR> text) {
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        wide.push_back(static_cast<wchar_t>(cp));
+    }
+    return wide;
+}
+
+void WriteToDescriptor(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void WriteBytes(std::string_view bytes) {
+    const int orientation = std::fwide(stdout, 0);
+    if (orientation > 0) {
+        WString units;
+        posix::Utf8ToUtf16(bytes, false, units);
+        std::fputws(ToWide(units).c_str(), stdout);
+    } else if (orientation < 0) {
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    } else {
+        WriteToDescriptor(bytes);
+    }
+}
+
+void WriteText(std::basic_string_view<WCHAR> text) {
+    if (std::fwide(stdout, 0) > 0) {
+        std::fputws(ToWide(text).c_str(), stdout);
+        return;
+    }
     std::string bytes;
     posix::Utf16ToUtf8(text, false, bytes);
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    WriteBytes(bytes);
 }
 
 }  // namespace
@@ -52,15 +103,16 @@ BOOL SetConsoleMode(HANDLE console, DWORD mode) {
     return TRUE;
 }
 
-void ConsoleWriteWide(std::basic_string_view<WCHAR> text) { WriteUtf8(text); }
+void ConsoleWriteWide(std::basic_string_view<WCHAR> text) { WriteText(text); }
 
-void ConsoleWriteWideChecked(std::basic_string_view<WCHAR> text) { WriteUtf8(text); }
+void ConsoleWriteWideChecked(std::basic_string_view<WCHAR> text) { WriteText(text); }
 
-void ConsoleWriteNarrow(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void ConsoleWriteNarrow(std::string_view text) { WriteBytes(text); }
 
 void ConsoleWriteStreamLine(std::basic_string_view<WCHAR> text) {
-    WriteUtf8(text);
-    std::fputc('\n', stdout);
+    WString line(text);
+    line.push_back(u'\n');
+    WriteText(line);
     std::fflush(stdout);
 }
 

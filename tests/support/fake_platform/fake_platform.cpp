@@ -394,7 +394,12 @@ CONFIGRET CM_Get_Device_Interface_ListW(GUID* interfaceClass, WCHAR* deviceId, W
                                                   : "other") +
                                       ", " + (deviceId ? "id" : "null") + ", " + (buffer ? "buffer" : "null") + ", " +
                                       std::to_string(length) + ", " + std::to_string(flags));
-    if (inj != nullptr) return static_cast<CONFIGRET>(inj->result);
+    if (inj != nullptr) {
+        if (state.listLeftovers && buffer != nullptr) {
+            std::copy_n(state.listLeftovers->begin(), std::min<std::size_t>(state.listLeftovers->size(), length), buffer);
+        }
+        return static_cast<CONFIGRET>(inj->result);
+    }
     if (buffer == nullptr) return CR_INVALID_POINTER;
     if (fake::ListLength() > length) return CR_BUFFER_SMALL;
     WCHAR* at = buffer;

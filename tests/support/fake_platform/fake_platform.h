@@ -70,6 +70,10 @@ struct State {
     DCB deviceState{};  // what GetCommState reports and SetCommState replaces
     COMMTIMEOUTS timeouts{};
 
+    // What an injected list query leaves in the buffer, cut to the buffer's length: a failed
+    // query may leave anything, its terminating units included or not.
+    std::optional<WString> listLeftovers;
+
     int bytesPerUnit = 1;  // 2 makes the ANSI code page double-byte for every unit
 
     std::vector<HANDLE> openEvents;
