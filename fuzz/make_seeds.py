@@ -2,9 +2,16 @@
 """Writes the seed corpora of the fuzz targets (fuzz/corpus/<target>/) from readable
 descriptions. The targets read their input through libFuzzer's FuzzedDataProvider, so each
 seed is encoded the way that class reads it back: numbers and choices from the end of the
-data, strings from the front. Run it again whenever a target changes how it reads."""
+data, strings from the front. Run it again whenever a target changes how it reads:
+
+    fuzz/make_seeds.py build/default/tests/qev_sysfs_tree
+
+The sysfs seeds shaped as the kernel lays its tree out are taken from trees that
+qev_sysfs_tree builds (tests/support/posix/sysfs_tree.h, the tests' one model of the tree)."""
 import os
+import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -110,10 +117,14 @@ def component(i, name):
 
 def components(i, path, most):
     parts = path.split("/")
+    assert len(parts) <= most, path
     component(i, parts[0])
     i.choice(len(parts) - 1, most - 1)
     for p in parts[1:]:
         component(i, p)
+
+
+DEVICE_DEPTH = 8  # components of a device directory below sys/devices, at the most
 
 
 def entry(i, name, device_dir, class_link=0, device_link=0, dev_name=None, type_text=None, node=0):
@@ -121,7 +132,7 @@ def entry(i, name, device_dir, class_link=0, device_link=0, dev_name=None, type_
     link, 3: none; node 0: a regular file, 1: one with mode 0, 3: none."""
     i.boolean(True).choice(ENTRY, 4)
     component(i, name)
-    components(i, device_dir, 4)
+    components(i, device_dir, DEVICE_DEPTH)
     i.choice(class_link, 3)
     i.choice(device_link, 3)
     if dev_name is None:
@@ -136,15 +147,16 @@ def entry(i, name, device_dir, class_link=0, device_link=0, dev_name=None, type_
         i.choice(node, 3)
 
 
-def device(i, path, bus=None, usb=None):
+def device(i, path, bus=None, usb=None, uevent=""):
+    """usb: a USB device's uevent (DEVTYPE=usb_device) and ids; else the uevent as given."""
     i.boolean(True).choice(DEVICE, 4)
-    components(i, path, 4)
+    components(i, path, DEVICE_DEPTH)
     i.boolean(bus is not None)
     if bus is not None:
         component(i, bus)
     i.boolean(usb is not None)
     if usb is None:
-        i.string("", 64)
+        i.string(uevent, 64)
     for value in (usb or {}).get("ids", [None, None, None]):
         i.boolean(value is not None)
         if value is not None:
@@ -167,22 +179,41 @@ def sysfs_seed(build):
     return i.data()
 
 
-def usb_adapter(i):
-    device(i, "usb1/1-1", "usb", {"ids": ["0403", "6001", "A10K3BXZ"]})
-    entry(i, "ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0")
+def read(path):
+    with open(path, errors="surrogateescape") as f:
+        return f.read()
 
 
-def two_adapters(i):
-    entry(i, "ttyUSB10", "usb1/1-2/1-2:1.1/ttyUSB10")
-    entry(i, "ttyUSB2", "usb1/1-2/1-2:1.0/ttyUSB2")
-    device(i, "usb1/1-2", "usb", {"ids": ["0403", "6010", None]})
-
-
-def built_in_and_placeholder(i):
-    device(i, "pnp0/00:01", "pnp")
-    entry(i, "ttyS0", "pnp0/00:01/00:01:0/00:01:0.0", type_text="4\n")
-    entry(i, "ttyS1", "platform/serial8250/serial8250:0.1", type_text="0\n")
-    entry(i, "tty0", "virtual/tty", device_link=3)
+def model_tree(tool, ports):
+    """The operations that make again what qev_sysfs_tree builds for `ports` (each a list of its
+    arguments after the root), as far as the scan reads it: every bus device with its bus,
+    uevent and USB ids, every tty with its links, DEVNAME, type and node."""
+    def build(i):
+        with tempfile.TemporaryDirectory() as root:
+            for port in ports:
+                subprocess.run([tool, root] + port, check=True)
+            devices = os.path.join(root, "sys", "devices")
+            for directory, subdirectories, _ in sorted(os.walk(devices)):
+                subdirectories.sort()
+                bus_link = os.path.join(directory, "subsystem")
+                if not os.path.islink(bus_link) or os.readlink(bus_link).endswith("class/tty"):
+                    continue
+                uevent = read(os.path.join(directory, "uevent"))
+                ids = [os.path.join(directory, n) for n in ("idVendor", "idProduct", "serial")]
+                usb = {"ids": [read(p) if os.path.exists(p) else None for p in ids]} if os.path.exists(ids[0]) else None
+                device(i, os.path.relpath(directory, devices), os.path.basename(os.readlink(bus_link)), usb,
+                       None if uevent.startswith("DEVTYPE=usb_device\n") else uevent)
+            for name in sorted(os.listdir(os.path.join(root, "sys", "class", "tty"))):
+                tty = os.path.realpath(os.path.join(root, "sys", "class", "tty", name))
+                type_file = os.path.join(tty, "type")
+                dev_name = dict(line.split("=", 1) for line in read(os.path.join(tty, "uevent")).split())["DEVNAME"]
+                node = os.path.join(root, "dev", dev_name)
+                entry(i, name, os.path.relpath(os.path.dirname(os.path.dirname(tty)), devices),
+                      device_link=0 if os.path.islink(os.path.join(tty, "device")) else 3,
+                      dev_name=None if dev_name == name else dev_name,
+                      type_text=read(type_file) if os.path.exists(type_file) else None,
+                      node=(1 if os.stat(node).st_mode & 0o777 == 0 else 0) if os.path.exists(node) else 3)
+    return build
 
 
 def odd_names(i):
@@ -197,13 +228,17 @@ def aliased_entry(i):
     link(i, True, "class/tty/t", "ttyUSB1")
 
 
-SYSFS_SEEDS = {
-    "usb_adapter": sysfs_seed(usb_adapter),
-    "two_adapters": sysfs_seed(two_adapters),
-    "built_in_and_placeholder": sysfs_seed(built_in_and_placeholder),
-    "odd_names": sysfs_seed(odd_names),
-    "aliased_entry": sysfs_seed(aliased_entry),
-}
+def sysfs_seeds(tool):
+    two_ports = ["port=1-2", "product=6010", "serial="]
+    return {
+        "usb_adapter": sysfs_seed(model_tree(tool, [["usb-serial", "ttyUSB0"]])),
+        "two_adapters": sysfs_seed(model_tree(tool, [["usb-serial", "ttyUSB10", "interface=1"] + two_ports,
+                                                     ["usb-serial", "ttyUSB2"] + two_ports])),
+        "built_in_and_placeholder": sysfs_seed(model_tree(tool, [["built-in", "ttyS0"], ["placeholder", "ttyS1"],
+                                                                 ["virtual", "tty0", "node=none"]])),
+        "odd_names": sysfs_seed(odd_names),
+        "aliased_entry": sysfs_seed(aliased_entry),
+    }
 
 
 def write(target, seeds):
@@ -215,7 +250,9 @@ def write(target, seeds):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
     write("format", FORMAT_SEEDS)
     write("param_mask", MASK_SEEDS)
-    write("sysfs", SYSFS_SEEDS)
+    write("sysfs", sysfs_seeds(os.path.abspath(sys.argv[1])))
     sys.exit(0)

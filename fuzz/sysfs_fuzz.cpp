@@ -33,6 +33,9 @@
 namespace {
 
 constexpr std::size_t kMaxOperations = 24;
+// Components of a device directory below sys/devices, at the most: deep enough for a port of
+// a USB adapter behind a hub, as the kernel lays it out (fuzz/make_seeds.py's seeds).
+constexpr std::size_t kDeviceDepth = 8;
 constexpr WCHAR kUntouched = 0xA5A5;
 
 const char* const kCommonNames[] = {
@@ -128,7 +131,7 @@ std::string DownwardTarget(FuzzedDataProvider& input) {
 // directory, its `device` link, uevent, `type`, and the node under dev/.
 void AddEntry(Tree& tree, FuzzedDataProvider& input) {
     const std::string name = Component(input);
-    const std::string deviceDir = "sys/devices/" + Components(input, 4);
+    const std::string deviceDir = "sys/devices/" + Components(input, kDeviceDepth);
     const std::string entry = deviceDir + "/tty/" + name;
     const std::string classLink = "sys/class/tty/" + name;
     switch (input.ConsumeIntegralInRange<int>(0, 3)) {
@@ -164,7 +167,7 @@ void AddEntry(Tree& tree, FuzzedDataProvider& input) {
 
 // A device directory up the chain: its bus link and the attributes a USB device has.
 void AddDevice(Tree& tree, FuzzedDataProvider& input) {
-    const std::string dir = "sys/devices/" + Components(input, 4);
+    const std::string dir = "sys/devices/" + Components(input, kDeviceDepth);
     tree.MakeDirectories(dir);
     if (input.ConsumeBool()) tree.Link(dir + "/subsystem", "bus/" + Component(input));
     tree.WriteFile(dir + "/uevent", input.ConsumeBool() ? "DEVTYPE=usb_device\n" : input.ConsumeRandomLengthString(64));

@@ -2,7 +2,8 @@
 
 The tree is the one every test suite uses, tests/support/posix/sysfs_tree.h, built by its
 program qev_sysfs_tree straight onto the tmpfs mounted over /sys and the one over /dev.
-Device nodes are links to a given target (a pseudo-terminal slave), never real devices.
+Device nodes are links to a given target (a pseudo-terminal slave), never real devices; a
+placeholder and a virtual tty get none.
 """
 
 import subprocess
@@ -13,10 +14,8 @@ class SysfsTree:
         self.program = program
         self.root = root
 
-    def _add(self, shape, name, node_target=None, **usb):
-        command = [self.program, self.root, shape, name]
-        if node_target is not None:
-            command.append("node=" + node_target)
+    def _add(self, shape, name, node_target, **usb):
+        command = [self.program, self.root, shape, name, "node=" + node_target]
         command += ["%s=%s" % item for item in sorted(usb.items())]
         subprocess.run(command, check=True)
 
@@ -34,8 +33,8 @@ class SysfsTree:
 
     def add_placeholder(self, name):
         """A legacy 8250 placeholder, type 0, which no listing shows."""
-        self._add("placeholder", name)
+        self._add("placeholder", name, "none")
 
     def add_virtual(self, name):
         """A virtual tty (tty0, console), without a device link."""
-        self._add("virtual", name)
+        self._add("virtual", name, "none")

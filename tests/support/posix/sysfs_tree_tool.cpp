@@ -1,16 +1,20 @@
-// Adds one port or tty to a synthetic tree with SysfsTree, for the tests that are not C++ (the
-// end-to-end tests build their private /sys and /dev with it):
+// Adds one port or tty to a synthetic tree with SysfsTree, for the tests that are not C++: the
+// end-to-end tests build their private /sys and /dev with it, fuzz/make_seeds.py the trees of
+// its seeds.
 //
-//     qev_sysfs_tree ROOT SHAPE NAME [node=PATH] [port=1-2] [vendor=2341] [product=0043] [serial=S]
+//     qev_sysfs_tree ROOT SHAPE NAME [node=PATH|none] [port=1-2] [vendor=2341] [product=0043]
+//                    [serial=S] [interface=N]
 //
 // ROOT holds sys/ and dev/ ("/" inside a private system). SHAPE is usb-serial, cdc-acm,
-// built-in, placeholder or virtual; the usb ones take the device's port and ids. With node=
-// the device node is a link to PATH (a pseudo-terminal slave); without it there is none.
+// built-in, placeholder or virtual; the usb ones take the device's port and ids (an empty
+// serial: none), usb-serial the number of its interface. The device node is a regular file,
+// a link to PATH (a pseudo-terminal slave) with node=PATH, and missing with node=none.
 #include "posix/sysfs_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -18,7 +22,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: qev_sysfs_tree ROOT usb-serial|cdc-acm|built-in|placeholder|virtual NAME "
-                         "[node=PATH] [port=P] [vendor=V] [product=P] [serial=S]\n");
+                         "[node=PATH|none] [port=P] [vendor=V] [product=P] [serial=S] [interface=N]\n");
     return 2;
 }
 
@@ -36,8 +40,9 @@ int main(int argc, char** argv) {
         options[option.substr(0, equals)] = option.substr(equals + 1);
     }
     testsupport::DevNode node;
-    node.create = options.count("node") != 0;
-    node.target = options["node"];
+    node.create = options["node"] != "none";
+    if (node.create) node.target = options["node"];
+    const int interfaceNumber = std::atoi(options["interface"].c_str());
     testsupport::UsbDevice usb;
     for (auto [key, field] : {std::pair{"port", &usb.port}, {"vendor", &usb.idVendor}, {"product", &usb.idProduct},
                               {"serial", &usb.serial}}) {
@@ -46,7 +51,7 @@ int main(int argc, char** argv) {
 
     testsupport::SysfsTree tree{std::string(argv[1])};
     if (shape == "usb-serial") {
-        tree.addUsbSerial(name, usb, 0, node);
+        tree.addUsbSerial(name, usb, interfaceNumber, node);
     } else if (shape == "cdc-acm") {
         tree.addCdcAcm(name, usb, node);
     } else if (shape == "built-in") {
