@@ -48,7 +48,8 @@ TEST(ExclusiveUse, PseudoTerminalSlavesAreKnownByTheirDeviceNumber) {
     }
 }
 
-// SIGKILL, abort(), an uncaught exception, _exit, exit and Ctrl-C during a waiting read.
+// SIGKILL, abort(), an uncaught exception, _exit, exit and Ctrl-C during a waiting read, each
+// ten times on one line.
 TEST(ExclusiveUse, EndsWithTheHolderHoweverTheHolderEnds) {
     if (::getuid() != 0) GTEST_SKIP() << "needs root, to open as an unprivileged user too";
     struct Death {
@@ -58,8 +59,7 @@ TEST(ExclusiveUse, EndsWithTheHolderHoweverTheHolderEnds) {
     const Death deaths[] = {
         {"SIGKILL", [](HANDLE) { ::kill(::getpid(), SIGKILL); }},
         {"abort", [](HANDLE) { std::abort(); }},
-        {"an uncaught exception",
-         [](HANDLE) { std::thread([] { throw std::runtime_error("uncaught"); }).join(); }},
+        {"an uncaught exception", [](HANDLE) { std::thread([] { throw std::runtime_error("uncaught"); }).join(); }},
         {"_exit", [](HANDLE) { ::_exit(3); }},
         {"exit", [](HANDLE) { std::exit(3); }},
         {"Ctrl-C during a read",
@@ -72,31 +72,34 @@ TEST(ExclusiveUse, EndsWithTheHolderHoweverTheHolderEnds) {
              reader.join();
          }},
     };
+    constexpr int kRounds = 10;
     for (const Death& death : deaths) {
-        SCOPED_TRACE(death.name);
         testsupport::PtyPair pty;
         ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0);
         const std::string path = pty.slavePath();
-        const auto holder = RunChild(ChildConsole::Redirected, [&] {
-            const HANDLE port = OpenPort(path);
-            if (port == INVALID_HANDLE_VALUE) return 50;
-            // While it lives, the port is refused to every other open, root's included.
-            if (OpenPort(path) != INVALID_HANDLE_VALUE) return 51;
-            if (OpenAsUser(path) != static_cast<int>(ERROR_ACCESS_DENIED)) return 52;
-            death.die(port);
-            return 53;
-        });
-        EXPECT_NE(holder.exitCode, 50) << holder.output;
-        EXPECT_NE(holder.exitCode, 51);
-        EXPECT_NE(holder.exitCode, 52);
-        EXPECT_NE(holder.exitCode, 53);
+        for (int round = 1; round <= kRounds; ++round) {
+            SCOPED_TRACE(testing::Message() << death.name << ", round " << round);
+            const auto holder = RunChild(ChildConsole::Redirected, [&] {
+                const HANDLE port = OpenPort(path);
+                if (port == INVALID_HANDLE_VALUE) return 50;
+                // While it lives, the port is refused to every other open, root's included.
+                if (OpenPort(path) != INVALID_HANDLE_VALUE) return 51;
+                if (OpenAsUser(path) != static_cast<int>(ERROR_ACCESS_DENIED)) return 52;
+                death.die(port);
+                return 53;
+            });
+            EXPECT_NE(holder.exitCode, 50) << holder.output;
+            EXPECT_NE(holder.exitCode, 51);
+            EXPECT_NE(holder.exitCode, 52);
+            EXPECT_NE(holder.exitCode, 53);
 
-        const HANDLE again = OpenPort(path);
-        EXPECT_NE(again, INVALID_HANDLE_VALUE) << "error " << platform::GetLastError();
-        if (again != INVALID_HANDLE_VALUE) {
-            EXPECT_TRUE(platform::CloseHandle(again));
+            const HANDLE again = OpenPort(path);
+            EXPECT_NE(again, INVALID_HANDLE_VALUE) << "error " << platform::GetLastError();
+            if (again != INVALID_HANDLE_VALUE) {
+                EXPECT_TRUE(platform::CloseHandle(again));
+            }
+            EXPECT_EQ(OpenAsUser(path), 0);
         }
-        EXPECT_EQ(OpenAsUser(path), 0);
     }
 }
 
