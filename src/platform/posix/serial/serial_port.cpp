@@ -99,7 +99,6 @@ std::shared_ptr<SerialPort> SerialPort::Open(const std::string& path, DWORD& err
         return nullptr;
     }
     port->kept_ = InitialKept(device, ReadModemLines(port->tty_.Get()));
-    port->requests_.reserve(4);
     port->handedOut_ = true;
     return port;
 }
