@@ -3,7 +3,6 @@
 #include "platform/posix/base/errors.h"
 #include "platform/posix/base/utf.h"
 
-#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -63,18 +62,27 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int wideC
         return posix::Fail(ERROR_INVALID_PARAMETER, 0);
     }
     const std::basic_string_view<WCHAR> input = Input(wide, wideCount);
-    // Plain ASCII, the common text, is one byte a unit: copied straight into place in one pass
-    // instead of the general conversion's two (its length, then its bytes). That is about an
-    // eighth of a 1023-unit QEV_UART_Write's CPU time: bench/port_bench.cpp's
-    // BM_QEV_UART_Write took 7.8 us a call with it and 8.8 us without (24 December 2026). The
-    // units are or-ed together rather than tested one by one so that the loop vectorises.
+    // Plain ASCII, the common text, is one byte a unit. Where the bytes have room they are
+    // narrowed into place while the units are checked, in one pass; a text that turns out
+    // not to be ASCII is converted over them below (a failed conversion leaves the buffer's
+    // content undefined, as the platform's does). That pass is about a tenth of a 1023-unit
+    // QEV_UART_Write's own instructions (callgrind: about 950 against the 1,370 of a check and
+    // a copy, 24 December 2026). The units are or-ed together rather than tested one by one
+    // so that the loop vectorises.
+    const std::size_t units = input.size();
     WCHAR any = 0;
-    for (const WCHAR unit : input) any |= unit;
-    if (any < 0x80) {
-        if (multiByteCount == 0) return static_cast<int>(input.size());
-        if (input.size() > static_cast<std::size_t>(multiByteCount)) return posix::Fail(ERROR_INSUFFICIENT_BUFFER, 0);
-        std::transform(input.begin(), input.end(), multiByte, [](WCHAR unit) { return static_cast<char>(unit); });
-        return static_cast<int>(input.size());
+    if (units <= static_cast<std::size_t>(multiByteCount)) {
+        for (std::size_t i = 0; i < units; ++i) {
+            any |= input[i];
+            multiByte[i] = static_cast<char>(input[i]);
+        }
+        if (any < 0x80) return static_cast<int>(units);
+    } else {
+        for (const WCHAR unit : input) any |= unit;
+        if (any < 0x80) {
+            if (multiByteCount == 0) return static_cast<int>(units);
+            return posix::Fail(ERROR_INSUFFICIENT_BUFFER, 0);
+        }
     }
     const int size = Fit(posix::Utf16ToUtf8Length(input, (flags & WC_ERR_INVALID_CHARS) != 0), multiByteCount);
     if (size > 0 && multiByteCount > 0) posix::Utf16ToUtf8(input, multiByte);
