@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <iostream>
 #include <termios.h>
 
 namespace {
@@ -29,6 +31,32 @@ QEV_UART_PARAMS Baud(std::uint32_t baud) {
     params.Dcb.BaudRate = baud;
     params.ParamMask = QEV_UART_PARAMS::BaudSet;
     return params;
+}
+
+// A host whose standard output is wide (its own lines go through std::wcout) sees every line
+// of the library too, in order with its own.
+TEST(PortByNumber, AWideHostSeesTheLibrarysLinesInOrderWithItsOwn) {
+    QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
+    PtyPair device;
+    SysfsTree tree;
+    tree.addUsbSerial("ttyUSB0", {}, 0, LeadingTo(device));
+    const auto run = RunChild(ChildConsole::Terminal, [&] {
+        if (!EnterPrivateSystem(tree)) return 10;
+        // The test runner's output made the inherited stream narrow: start from a fresh one.
+        if (std::freopen(nullptr, "w", stdout) == nullptr) return 11;
+        std::wcout << L"host" << std::endl;
+        std::int32_t status = 9;
+        const QEV_UART_PARAMS params = Baud(19200);
+        QEV_UART_Open(0, &params, &status);
+        HANDLE port = QEV_UART_Open(1, &params, &status);
+        QEV_UART_Close(port, &status);
+        std::wcout << L"host again" << std::endl;
+        return 0;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(WithoutCarriageReturns(run.output),
+              "host\n\nInvalid Port Number provided\nOpening port '/dev/ttyUSB0'\n"
+              "ParamMask.BaudSet 1 :: Dcb.BaudRate : 19200\nhost again\n");
 }
 
 TEST(PortByNumber, ListedOpenedConfiguredWrittenAndRead) {
