@@ -14,7 +14,7 @@ struct GoodLine {
     Args args;
     Action action;
     std::string_view topic;
-    std::int32_t port;
+    std::string_view port;
     std::string_view text;
     std::optional<std::uint64_t> count;
     bool hex;
@@ -37,24 +37,47 @@ TEST_P(GoodCommandLineTest, ReadsIntoTheCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, GoodCommandLineTest,
-    testing::Values(GoodLine{{"--help"}, Action::Help, "", 0, "", {}, false},
-                    GoodLine{{"-h"}, Action::Help, "", 0, "", {}, false},
-                    GoodLine{{"help", "recv"}, Action::Help, "recv", 0, "", {}, false},
+    testing::Values(GoodLine{{"--help"}, Action::Help, "", "", "", {}, false},
+                    GoodLine{{"-h"}, Action::Help, "", "", "", {}, false},
+                    GoodLine{{"help", "recv"}, Action::Help, "recv", "", "", {}, false},
                     // --help wins over whatever else is on the line, even mistakes.
-                    GoodLine{{"send", "x", "--help", "--baud", "oops"}, Action::Help, "send", 0, "", {}, false},
-                    GoodLine{{"list", "--help"}, Action::Help, "list", 0, "", {}, false},
-                    GoodLine{{"list"}, Action::List, "", 0, "", {}, false},
-                    GoodLine{{"version"}, Action::Version, "", 0, "", {}, false},
-                    GoodLine{{"send", "1", "hello"}, Action::Send, "", 1, "hello", {}, false},
-                    GoodLine{{"send", "--baud", "9600", "2", "h\xC3\xA9"}, Action::Send, "", 2, "h\xC3\xA9", {}, false},
-                    GoodLine{{"send", "2147483647", "x"}, Action::Send, "", 2147483647, "x", {}, false},
-                    GoodLine{{"send", "1", "--", "--baud"}, Action::Send, "", 1, "--baud", {}, false},
-                    GoodLine{{"send", "1", "-"}, Action::Send, "", 1, "-", {}, false},
-                    GoodLine{{"recv", "3"}, Action::Recv, "", 3, "", {}, false},
-                    GoodLine{{"recv", "3", "--count", "10", "--hex"}, Action::Recv, "", 3, "", 10, true},
-                    GoodLine{{"recv", "--hex", "--count=18446744073709551615", "1"}, Action::Recv, "", 1, "",
+                    GoodLine{{"send", "x", "--help", "--baud", "oops"}, Action::Help, "send", "", "", {}, false},
+                    GoodLine{{"list", "--help"}, Action::Help, "list", "", "", {}, false},
+                    GoodLine{{"list"}, Action::List, "", "", "", {}, false},
+                    GoodLine{{"version"}, Action::Version, "", "", "", {}, false},
+                    GoodLine{{"send", "1", "hello"}, Action::Send, "", "1", "hello", {}, false},
+                    GoodLine{{"send", "--baud", "9600", "2", "h\xC3\xA9"}, Action::Send, "", "2", "h\xC3\xA9", {}, false},
+                    GoodLine{{"send", "2147483647", "x"}, Action::Send, "", "2147483647", "x", {}, false},
+                    GoodLine{{"send", "1", "--", "--baud"}, Action::Send, "", "1", "--baud", {}, false},
+                    GoodLine{{"send", "/dev/ttyUSB0", "x"}, Action::Send, "", "/dev/ttyUSB0", "x", {}, false},
+                    GoodLine{{"send", "COM3", "x"}, Action::Send, "", "COM3", "x", {}, false},
+                    GoodLine{{"recv", "3"}, Action::Recv, "", "3", "", {}, false},
+                    GoodLine{{"recv", "3", "--count", "10", "--hex"}, Action::Recv, "", "3", "", 10, true},
+                    GoodLine{{"recv", "--hex", "--count=18446744073709551615", "1"}, Action::Recv, "", "1", "",
                              18446744073709551615u, true},
-                    GoodLine{{"term", "4"}, Action::Term, "", 4, "", {}, false}));
+                    GoodLine{{"term", "4"}, Action::Term, "", "4", "", {}, false}));
+
+Command Parsed(Args args) {
+    const ParseResult parsed = ParseCommandLine(args);
+    EXPECT_TRUE(parsed.command) << parsed.error;
+    return parsed.command.value_or(Command{});
+}
+
+TEST(CommandLineTest, ReadsTheOptionsBesidesTheSettings) {
+    EXPECT_EQ(Parsed({"send", "1", "-"}).file, "-");
+    EXPECT_EQ(Parsed({"send", "ttyUSB0", "--file", "notes.txt"}).file, "notes.txt");
+    EXPECT_EQ(Parsed({"send", "1", "--", "-"}).file, "-");
+    EXPECT_TRUE(Parsed({"recv", "1", "-v"}).verbose);
+    EXPECT_TRUE(Parsed({"term", "1", "--quiet"}).quiet);
+    EXPECT_TRUE(Parsed({"list", "-v"}).details);
+    EXPECT_FALSE(Parsed({"list", "-v"}).verbose);
+    EXPECT_TRUE(Parsed({"list", "--json"}).json);
+    EXPECT_EQ(Parsed({"term", "1", "--eol=crlf"}).lineEnd, LineEnd::CrLf);
+    EXPECT_EQ(Parsed({"term", "1", "--eol", "cr"}).lineEnd, LineEnd::Cr);
+    EXPECT_EQ(Parsed({"term", "1"}).lineEnd, LineEnd::AsTyped);
+    EXPECT_TRUE(Parsed({"term", "1", "--echo"}).echo);
+    EXPECT_EQ(Parsed({"--version"}).action, Action::ProgramVersion);
+}
 
 struct BadLine {
     Args args;
@@ -80,9 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{{"send", "1"}, "send", "TEXT is missing"},
                     BadLine{{"send", "1", "a", "b"}, "send", "unexpected argument 'b'"},
                     BadLine{{"send", "1", ""}, "send", "TEXT is empty"},
-                    BadLine{{"send", "0", "x"}, "send", "PORT is a port number from 1, not '0'"},
-                    BadLine{{"send", "2147483648", "x"}, "send", "not '2147483648'"},
-                    BadLine{{"send", "COM3", "x"}, "send", "not 'COM3'"},
+                    BadLine{{"send", "0", "x"}, "send", "port number 0 is invalid"},
+                    BadLine{{"send", "-1", "x"}, "send", "port number -1 is invalid"},
+                    BadLine{{"send", "2147483648", "x"}, "send", "port number 2147483648 is invalid"},
+                    BadLine{{"send", "1", "\xff\xfe"}, "send", "TEXT is not UTF-8 text: byte 0 "},
+                    BadLine{{"send", "1", "ab\xc3("}, "send", "TEXT is not UTF-8 text: byte 2 "},
+                    BadLine{{"send", "1", "--file"}, "send", "--file needs a value"},
+                    BadLine{{"send", "1", "x", "--file", "f"}, "send", "unexpected argument 'x'"},
+                    BadLine{{"send", "1", "x", "-v", "-q"}, "send", "cannot go together"},
+                    BadLine{{"term", "1", "--eol", "nl"}, "term", "--eol takes cr, lf or crlf, not 'nl'"},
+                    BadLine{{"list", "--count", "1"}, "list", "unknown option '--count'"},
+                    BadLine{{"--version", "x"}, "", "--version takes nothing"},
                     BadLine{{"send", "1", "x", "--hex"}, "send", "unknown option '--hex'"},
                     BadLine{{"term", "1", "--count", "3"}, "term", "unknown option '--count'"},
                     BadLine{{"recv", "1", "--count", "0"}, "recv", "--count takes"},

@@ -16,8 +16,12 @@ TEST(HelpTest, EachCommandsHelpStartsWithItsUsageAndTellsWhatItNeeds) {
         EXPECT_EQ(UsageText(command).rfind(std::string("usage: qev-uart ") + command, 0), 0u);
         EXPECT_TRUE(Has(UsageText(command), std::string("qev-uart ") + command + " --help"));
     }
-    EXPECT_TRUE(Has(HelpText("send"), "terminal on standard input"));
-    EXPECT_TRUE(Has(HelpText("recv"), "terminal on standard output"));
+    EXPECT_TRUE(Has(HelpText("send"), "--file FILE"));
+    EXPECT_TRUE(Has(HelpText("send"), "must be UTF-8 text"));
+    EXPECT_TRUE(Has(HelpText("recv"), "With standard output redirected"));
+    EXPECT_TRUE(Has(HelpText("term"), "--eol cr|lf|crlf"));
+    EXPECT_TRUE(Has(HelpText("term"), "Ctrl-T"));
+    EXPECT_TRUE(Has(HelpText("list"), "--json"));
     EXPECT_TRUE(Has(HelpText("term"), "terminal on standard input and standard output"));
     EXPECT_TRUE(Has(HelpText("term"), "Ctrl-]"));
     for (const char* setting : {"--baud", "--data", "--parity", "--stop", "--xonxoff", "--rtscts", "--dsrflow", "--dtr",
@@ -32,7 +36,10 @@ TEST(HelpTest, TheProgramsHelpNamesEveryCommandAndTheTerminalRule) {
     for (const char* command : {"list", "version", "send PORT TEXT", "recv PORT", "term PORT"}) {
         EXPECT_TRUE(Has(help, command)) << command;
     }
-    EXPECT_TRUE(Has(help, "Reading and writing a port need a terminal"));
+    EXPECT_TRUE(Has(help, "term needs one on standard input and output"));
+    EXPECT_TRUE(Has(help, "130 when Ctrl-C ended recv or term"));
+    EXPECT_TRUE(Has(help, "a device path or a port name"));
+    EXPECT_TRUE(Has(TermMenuText(), "send the next key as it is"));
     EXPECT_EQ(UsageText("").rfind("usage: qev-uart COMMAND", 0), 0u);
 }
 

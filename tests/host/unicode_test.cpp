@@ -122,5 +122,24 @@ TEST(SplitForWriteTest, CountsALoneSurrogateAsTheReplacementItBecomes) {
     EXPECT_EQ(pieces[1].size(), 1u);
 }
 
+struct Validation {
+    std::string_view utf8;
+    std::optional<std::size_t> firstInvalid;
+};
+
+class FirstInvalidUtf8Test : public testing::TestWithParam<Validation> {};
+
+TEST_P(FirstInvalidUtf8Test, NamesWhereTheFirstMalformedSequenceStarts) {
+    EXPECT_EQ(FirstInvalidUtf8(GetParam().utf8), GetParam().firstInvalid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FirstInvalidUtf8Test,
+    testing::Values(Validation{"", {}}, Validation{"plain", {}}, Validation{std::string_view("a\0b", 3), {}},
+                    Validation{"h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", {}}, Validation{"\xFF\xFE", 0u},
+                    Validation{"ab\xC3(", 2u}, Validation{"ok\xE2\x82", 2u}, Validation{"\xC0\xAF", 0u},
+                    Validation{"x\xED\xA0\x80", 1u}, Validation{"\xF4\x90\x80\x80", 0u},
+                    Validation{"\xE2\x82\xAC\x80", 3u}));
+
 }  // namespace
 }  // namespace host

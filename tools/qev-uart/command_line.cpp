@@ -2,24 +2,55 @@
 
 #include "decimal.h"
 #include "line_settings.h"
+#include "port_names.h"
+#include "unicode.h"
 
 #include <cstdint>
 
 namespace host {
 namespace {
 
+// The options besides the line settings, each taken by some commands.
+enum Option : unsigned {
+    kHex = 1u << 0,
+    kCount = 1u << 1,
+    kVerbose = 1u << 2,
+    kQuiet = 1u << 3,
+    kFile = 1u << 4,
+    kDetails = 1u << 5,
+    kJson = 1u << 6,
+    kEol = 1u << 7,
+    kEcho = 1u << 8,
+};
+
 struct CommandShape {
     std::string_view name;
     Action action;
-    std::size_t operands;  // PORT, TEXT: how many words besides options
+    bool takesPort;
+    bool takesText;
     bool takesSettings;
-    bool takesRecvOptions;
+    unsigned options;
 };
 
 const CommandShape kShapes[] = {
-    {"list", Action::List, 0, false, false},  {"version", Action::Version, 0, false, false},
-    {"send", Action::Send, 2, true, false},   {"recv", Action::Recv, 1, true, true},
-    {"term", Action::Term, 1, true, false},
+    {"list", Action::List, false, false, false, kDetails | kJson},
+    {"version", Action::Version, false, false, false, 0},
+    {"send", Action::Send, true, true, true, kVerbose | kQuiet | kFile},
+    {"recv", Action::Recv, true, false, true, kVerbose | kQuiet | kHex | kCount},
+    {"term", Action::Term, true, false, true, kVerbose | kQuiet | kEol | kEcho},
+};
+
+struct OptionName {
+    std::string_view name;
+    std::string_view shortName;
+    Option option;
+    bool takesValue;
+};
+
+const OptionName kOptionNames[] = {
+    {"--hex", "", kHex, false},         {"--count", "", kCount, true},   {"--verbose", "-v", kVerbose, false},
+    {"--quiet", "-q", kQuiet, false},   {"--file", "", kFile, true},     {"--json", "", kJson, false},
+    {"--eol", "", kEol, true},          {"--echo", "", kEcho, false},
 };
 
 const CommandShape* FindShape(std::string_view name) {
@@ -29,11 +60,28 @@ const CommandShape* FindShape(std::string_view name) {
     return nullptr;
 }
 
+// list -v asks for details; the other commands' -v for the library's lines.
+std::optional<Option> FindOption(const CommandShape& shape, std::string_view name) {
+    for (const OptionName& o : kOptionNames) {
+        if (name != o.name && (o.shortName.empty() || name != o.shortName)) continue;
+        const Option option = o.option == kVerbose && (shape.options & kDetails) != 0 ? kDetails : o.option;
+        if ((shape.options & option) != 0) return option;
+    }
+    return std::nullopt;
+}
+
+bool TakesValue(Option option) {
+    for (const OptionName& o : kOptionNames) {
+        if (o.option == option) return o.takesValue;
+    }
+    return false;
+}
+
 ParseResult Fail(std::string error, std::string_view topic) { return {std::nullopt, std::move(error), std::string(topic)}; }
 
-ParseResult Help(std::string_view topic) {
+ParseResult Just(Action action, std::string_view topic) {
     Command command;
-    command.action = Action::Help;
+    command.action = action;
     command.topic = std::string(topic);
     return {command, {}, {}};
 }
@@ -45,10 +93,53 @@ std::pair<std::string_view, std::optional<std::string_view>> SplitOption(std::st
     return {arg.substr(0, eq), arg.substr(eq + 1)};
 }
 
-std::optional<std::int32_t> ParsePort(std::string_view text) {
-    const std::optional<std::uint64_t> value = ParseDecimal(text);
-    if (!value || *value == 0 || *value > INT32_MAX) return std::nullopt;
-    return static_cast<std::int32_t>(*value);
+// "-1" is a port number, even if not a good one, rather than an option.
+bool IsOperand(std::string_view arg) {
+    return arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9');
+}
+
+std::optional<std::string> TakeValue(Command& command, Option option, std::string_view value) {
+    switch (option) {
+        case kCount:
+            command.count = ParseDecimal(value);
+            if (!command.count || *command.count == 0) {
+                return "--count takes a number of bytes from 1, not '" + std::string(value) + "'";
+            }
+            return std::nullopt;
+        case kFile:
+            if (value.empty()) return std::string("--file needs the name of a file");
+            command.file = std::string(value);
+            return std::nullopt;
+        case kEol:
+            if (value == "cr") command.lineEnd = LineEnd::Cr;
+            else if (value == "lf") command.lineEnd = LineEnd::Lf;
+            else if (value == "crlf") command.lineEnd = LineEnd::CrLf;
+            else return "--eol takes cr, lf or crlf, not '" + std::string(value) + "'";
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+void TakeFlag(Command& command, Option option) {
+    switch (option) {
+        case kHex: command.hex = true; break;
+        case kVerbose: command.verbose = true; break;
+        case kQuiet: command.quiet = true; break;
+        case kDetails: command.details = true; break;
+        case kJson: command.json = true; break;
+        case kEcho: command.echo = true; break;
+        default: break;
+    }
+}
+
+std::optional<std::string> CheckPort(std::string_view port) {
+    const PortNumber number = ReadPortNumber(port);
+    if (number.written && !number.number) {
+        return "port number " + std::string(port) + " is invalid: ports are numbered from 1 (see 'qev-uart list')";
+    }
+    if (port.empty()) return std::string("PORT is empty: give a port number, a device path or a port name");
+    return std::nullopt;
 }
 
 }  // namespace
@@ -56,9 +147,13 @@ std::optional<std::int32_t> ParsePort(std::string_view text) {
 ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
     if (args.empty()) return Fail("no command given", "");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        if (args.size() == 1) return Help("");
-        if (args.size() == 2 && FindShape(args[1]) != nullptr) return Help(args[1]);
+        if (args.size() == 1) return Just(Action::Help, "");
+        if (args.size() == 2 && FindShape(args[1]) != nullptr) return Just(Action::Help, args[1]);
         return Fail("help takes at most one command name", "");
+    }
+    if (args[0] == "--version") {
+        if (args.size() == 1) return Just(Action::ProgramVersion, "");
+        return Fail("--version takes nothing after it", "");
     }
     const CommandShape* shape = FindShape(args[0]);
     if (shape == nullptr) return Fail("unknown command '" + std::string(args[0]) + "'", "");
@@ -71,7 +166,7 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+        if (optionsEnded || IsOperand(arg)) {
             operands.push_back(arg);
             continue;
         }
@@ -79,16 +174,15 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") return Help(name);
-        const auto [option, inlineValue] = SplitOption(arg);
-        if (shape->takesRecvOptions && option == "--hex") {
-            if (inlineValue) return Fail("--hex takes no value", name);
-            command.hex = true;
+        if (arg == "--help" || arg == "-h") return Just(Action::Help, name);
+        const auto [optionName, inlineValue] = SplitOption(arg);
+        const std::optional<Option> option = FindOption(*shape, optionName);
+        const bool setting = shape->takesSettings && LineSettings::Names(optionName);
+        if (!option && !setting) return Fail("unknown option '" + std::string(optionName) + "'", name);
+        if (option && !TakesValue(*option)) {
+            if (inlineValue) return Fail(std::string(optionName) + " takes no value", name);
+            TakeFlag(command, *option);
             continue;
-        }
-        const bool isCount = shape->takesRecvOptions && option == "--count";
-        if (!isCount && !(shape->takesSettings && LineSettings::Names(option))) {
-            return Fail("unknown option '" + std::string(option) + "'", name);
         }
         std::string_view value;
         if (inlineValue) {
@@ -96,35 +190,40 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
-            return Fail(std::string(option) + " needs a value", name);
+            return Fail(std::string(optionName) + " needs a value", name);
         }
-        if (isCount) {
-            command.count = ParseDecimal(value);
-            if (!command.count || *command.count == 0) {
-                return Fail("--count takes a number of bytes from 1, not '" + std::string(value) + "'", name);
-            }
-            continue;
-        }
-        if (std::optional<std::string> error = settings.Take(option, value)) return Fail(*error, name);
+        const std::optional<std::string> error =
+            option ? TakeValue(command, *option, value) : settings.Take(optionName, value);
+        if (error) return Fail(*error, name);
     }
     if (std::optional<std::string> conflict = settings.Conflict()) return Fail(*conflict, name);
+    if (command.verbose && command.quiet) return Fail("--verbose and --quiet cannot go together", name);
 
-    if (operands.size() < shape->operands) {
-        return Fail(operands.empty() ? "PORT is missing" : "TEXT is missing", name);
+    const std::size_t wanted = (shape->takesPort ? 1u : 0u) + (shape->takesText && !command.file ? 1u : 0u);
+    if (operands.size() < wanted) {
+        return Fail(operands.empty() ? "PORT is missing" : "TEXT is missing (or give --file FILE)", name);
     }
-    if (operands.size() > shape->operands) {
-        return Fail("unexpected argument '" + std::string(operands[shape->operands]) + "'", name);
+    if (operands.size() > wanted) {
+        return Fail("unexpected argument '" + std::string(operands[wanted]) + "'", name);
     }
-    if (shape->operands >= 1) {
-        const std::optional<std::int32_t> port = ParsePort(operands[0]);
-        if (!port) return Fail("PORT is a port number from 1, not '" + std::string(operands[0]) + "'", name);
-        command.port = *port;
+    if (shape->takesPort) {
+        if (std::optional<std::string> error = CheckPort(operands[0])) return Fail(*error, name);
+        command.port = std::string(operands[0]);
     }
-    if (shape->operands == 2) {
-        if (operands[1].empty()) return Fail("TEXT is empty: there is nothing to send", name);
-        command.text = std::string(operands[1]);
+    if (wanted == 2) {
+        const std::string_view text = operands[1];
+        if (text.empty()) return Fail("TEXT is empty: there is nothing to send", name);
+        if (text == "-") {
+            command.file = "-";
+        } else if (const std::optional<std::size_t> bad = FirstInvalidUtf8(text)) {
+            return Fail("TEXT is not UTF-8 text: byte " + std::to_string(*bad) +
+                            " starts no valid character, and the library sends text only",
+                        name);
+        } else {
+            command.text = std::string(text);
+        }
     }
-    command.params = settings.params();
+    command.params = settings.Params();
     return {command, {}, {}};
 }
 

@@ -11,15 +11,25 @@
 
 namespace host {
 
-enum class Action { Help, List, Version, Send, Recv, Term };
+enum class Action { Help, ProgramVersion, List, Version, Send, Recv, Term };
+
+// What Enter sends in term: what the terminal gives, or one of the line ends.
+enum class LineEnd { AsTyped, Cr, Lf, CrLf };
 
 struct Command {
     Action action = Action::Help;
     std::string topic;  // Help: the command whose help is asked for; empty for the program's
-    std::int32_t port = 0;
-    std::string text;                    // Send: UTF-8, as given
+    std::string port;   // Send, Recv, Term: a port number, a device path or a port name
+    std::string text;   // Send: UTF-8, as given
+    std::optional<std::string> file;     // Send: the file holding the text; "-" for standard input
     std::optional<std::uint64_t> count;  // Recv: stop after this many bytes
     bool hex = false;                    // Recv
+    bool verbose = false;                // Send, Recv, Term: the library's lines of a failed open too
+    bool quiet = false;                  // Send, Recv, Term: not the library's lines of a good open
+    bool details = false;                // List: what qev-uart reads of each port itself
+    bool json = false;                   // List: as JSON, details included
+    LineEnd lineEnd = LineEnd::AsTyped;  // Term
+    bool echo = false;                   // Term: show what is sent
     QEV_UART_PARAMS params{};            // Send, Recv, Term
 };
 

@@ -5,8 +5,9 @@
 
 namespace host {
 
-int RunList();
+int RunList(const Command& command);
 int RunVersion();
+int RunProgramVersion();
 int RunSend(const Command& command);
 int RunRecv(const Command& command);
 int RunTerm(const Command& command);

@@ -25,7 +25,7 @@ public:
     // The reason why the settings taken cannot go together, if they cannot.
     std::optional<std::string> Conflict() const;
 
-    const QEV_UART_PARAMS& params() const { return params_; }
+    const QEV_UART_PARAMS& Params() const { return params_; }
 
 private:
     QEV_UART_PARAMS params_;

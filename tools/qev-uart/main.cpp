@@ -1,6 +1,7 @@
 // qev-uart: the library's host program, and the reference example of a host. It uses the
 // six exports of QEV_SDK_Uart.h and nothing else of the library.
 #include "commands.h"
+#include "failure_words.h"
 #include "help.h"
 #include "print.h"
 #include "terminal.h"
@@ -18,8 +19,10 @@ int Run(const host::Command& command) {
         case host::Action::Help:
             host::PrintOut(host::HelpText(command.topic));
             return 0;
+        case host::Action::ProgramVersion:
+            return host::RunProgramVersion();
         case host::Action::List:
-            return host::RunList();
+            return host::RunList(command);
         case host::Action::Version:
             return host::RunVersion();
         case host::Action::Send:
@@ -46,7 +49,7 @@ int main(int argc, char** argv) {
     try {
         return Run(*parsed.command);
     } catch (const wexception& e) {
-        host::PrintError(host::Utf16ToUtf8(e.what()));
+        host::PrintError(host::LibraryErrorWords(host::Utf16ToUtf8(e.what())));
     } catch (const std::exception& e) {
         host::PrintError(e.what());
     }

@@ -1,21 +1,77 @@
 #include "port_handle.h"
 
+#include "failure_words.h"
+#include "library_lines.h"
+#include "listing.h"
+#include "port_access.h"
+#include "port_names.h"
 #include "print.h"
+#include "stdout_capture.h"
 
+#include <optional>
 #include <string>
 
 namespace host {
+namespace {
 
-PortHandle::PortHandle(std::int32_t number, const QEV_UART_PARAMS& params) {
-    std::int32_t status = 1;
-    const HANDLE opened = QEV_UART_Open(number, &params, &status);
-    if (opened == nullptr) {
-        PrintError("there is no port " + std::to_string(number) + " (see 'qev-uart list')");
-    } else if (opened == INVALID_HANDLE_VALUE) {
-        PrintError("port " + std::to_string(number) + " could not be opened (the library's lines above say why)");
+void PassOn(const std::string& lines, LinesTo to) {
+    if (to == LinesTo::Output) {
+        PrintOut(lines);
     } else {
-        handle_ = opened;
+        PrintErrorText(lines);
     }
+}
+
+// The number the library knows the port by: PORT itself, or its place in the listing.
+std::optional<std::int32_t> PortNumberOf(const std::string& port) {
+    const PortNumber written = ReadPortNumber(port);
+    if (written.written) return written.number;
+    const Listing listing = ReadListing();
+    const std::optional<std::int32_t> number = FindListedPort(listing.ports, port, PortNamesIgnoreCase());
+    if (!number) PrintError("there is no port named '" + port + "' (see 'qev-uart list')");
+    return number;
+}
+
+}  // namespace
+
+PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view failed) {
+    const std::optional<std::int32_t> number = PortNumberOf(command.port);
+    if (!number) return;
+
+    std::int32_t status = 1;
+    HANDLE opened = nullptr;
+    std::string lines;
+    {
+        StdoutCapture capture;
+        try {
+            opened = QEV_UART_Open(*number, &command.params, &status);
+        } catch (...) {
+            PassOn(capture.Finish(), linesTo);
+            throw;
+        }
+        lines = capture.Finish();
+    }
+    const OpenReport report = ParseOpenReport(lines);
+    const bool good = opened != nullptr && opened != INVALID_HANDLE_VALUE && report.failures.empty();
+    if (good) {
+        if (!command.quiet) PassOn(lines, linesTo);
+        handle_ = opened;
+        return;
+    }
+    if (command.verbose) PassOn(lines, linesTo);
+    if (opened != nullptr && opened != INVALID_HANDLE_VALUE) QEV_UART_Close(opened, &status);
+    const std::string name = "port " + std::to_string(*number) + (report.path.empty() ? "" : " (" + report.path + ")");
+    std::string words;
+    if (opened == nullptr) {
+        words = "there is no port " + std::to_string(*number) + " (see 'qev-uart list')";
+    } else if (report.failures.empty()) {
+        words = name + " could not be opened";
+    } else {
+        const OpenFailure& first = report.failures.front();
+        const AccessRefusal refusal = first.step == OpenStep::Open ? WhyAccessDenied(report.path) : AccessRefusal::InUse;
+        words = OpenFailureWords(name, first, refusal);
+    }
+    PrintError(words + std::string(failed));
 }
 
 PortHandle::~PortHandle() { Close(); }

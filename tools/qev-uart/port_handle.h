@@ -2,26 +2,35 @@
 #pragma once
 
 #include "QEV_SDK_Uart.h"
+#include "command_line.h"
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 namespace host {
 
+// Where the library's lines of a successful open are passed on to.
+enum class LinesTo { Output, Errors };
+
 class PortHandle {
 public:
-    // Opens port `number` with the settings marked in `params`. When the library opens
-    // nothing (null or INVALID_HANDLE_VALUE), says so on standard error and holds nothing.
-    PortHandle(std::int32_t number, const QEV_UART_PARAMS& params);
+    // Opens the port that `command` names with the settings it marks. The library's lines of
+    // the open are read as they come: when they report a failed step, or the library opens
+    // nothing, the port is closed again and one line on standard error says what went wrong
+    // (`failed` is added to it), after the library's own lines with --verbose; the handle
+    // then holds nothing. On success the library's lines are passed on to `linesTo`, unless
+    // --quiet.
+    PortHandle(const Command& command, LinesTo linesTo, std::string_view failed = {});
     ~PortHandle();
     PortHandle(const PortHandle&) = delete;
     PortHandle& operator=(const PortHandle&) = delete;
 
     explicit operator bool() const { return handle_ != nullptr; }
-    HANDLE get() const { return handle_; }
+    HANDLE Get() const { return handle_; }
 
     // Closes the port now, from any thread; a read waiting on it ends quietly. Once closed,
-    // get() is null and further calls do nothing.
+    // Get() is null and further calls do nothing.
     void Close();
 
 private:

@@ -8,7 +8,7 @@
 
 namespace host {
 
-PortPrinter::PortPrinter(PortHandle& port) : port_(port), thread_([this, handle = port.get()] { Run(handle); }) {}
+PortPrinter::PortPrinter(PortHandle& port) : port_(port), thread_([this, handle = port.Get()] { Run(handle); }) {}
 
 PortPrinter::~PortPrinter() { Stop(); }
 
@@ -22,13 +22,13 @@ void PortPrinter::Interrupt() {
     port_.Close();
 }
 
-void PortPrinter::Run(HANDLE port) {
+void PortPrinter::Run(HANDLE handle) {
     // A read that starts just after the port was closed fails instead of ending quietly;
     // once stopping, that is no error.
     try {
         while (!stopping_) {
             std::vector<unsigned char> bytes;
-            QEV_UART_Read(port, &bytes);
+            QEV_UART_Read(handle, &bytes);
             PrintOut(std::string(bytes.begin(), bytes.end()));
         }
     } catch (const wexception& e) {

@@ -22,12 +22,12 @@ public:
     // Closes the port and lets the thread end, without waiting for it: safe from any thread.
     void Interrupt();
     // The thread has ended by itself, because a read failed.
-    bool finished() const { return finished_; }
+    bool Finished() const { return finished_; }
     // Why the thread ended by itself; read it after Stop().
-    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<std::string>& Error() const { return error_; }
 
 private:
-    void Run(HANDLE port);
+    void Run(HANDLE handle);
 
     PortHandle& port_;
     std::atomic<bool> stopping_{false};

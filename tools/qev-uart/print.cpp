@@ -13,4 +13,9 @@ void PrintError(std::string_view message) {
     std::fprintf(stderr, "qev-uart: %.*s\n", static_cast<int>(message.size()), message.data());
 }
 
+void PrintErrorText(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace host

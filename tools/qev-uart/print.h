@@ -11,4 +11,7 @@ void PrintOut(std::string_view bytes);
 // Writes "qev-uart: ", `message` and a line break to standard error.
 void PrintError(std::string_view message);
 
+// Writes `text` to standard error as it is.
+void PrintErrorText(std::string_view text);
+
 }  // namespace host

@@ -1,14 +1,33 @@
 #include "commands.h"
 
 #include "port_handle.h"
+#include "print.h"
+#include "streams.h"
+#include "text_source.h"
 #include "write_text.h"
 
 namespace host {
 
 int RunSend(const Command& command) {
-    PortHandle port(command.port, command.params);
+    std::string text = command.text;
+    if (command.file) {
+        const TextSource source = ReadTextSource(*command.file);
+        if (!source.problem.empty()) {
+            PrintError(source.problem);
+            return source.usage ? 2 : 1;
+        }
+        text = source.text;
+    }
+    // Standard input is read by now, so the library may have a terminal of its own there.
+    const LibraryTerminal terminal(Stream::Input);
+    if (!terminal.Ready()) {
+        PrintError("send needs a terminal for the library's writes, and none could be had (" + terminal.Problem() +
+                   "): run it in a terminal");
+        return 1;
+    }
+    PortHandle port(command, LinesTo::Output, "; nothing was sent");
     if (!port) return 1;
-    WriteText(port.get(), command.text);
+    WriteText(port.Get(), text, IsTerminal(Stream::Errors));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -32,7 +33,7 @@ public:
     InterruptHandler(const InterruptHandler&) = delete;
     InterruptHandler& operator=(const InterruptHandler&) = delete;
 
-    bool interrupted() const { return interrupted_; }
+    bool Interrupted() const { return interrupted_; }
     // What the interrupt does, once the platform has it outside its signal context.
     void Fire() {
         interrupted_ = true;
@@ -49,9 +50,19 @@ private:
 inline constexpr int kInterruptedStatus = 130;
 
 // Makes standard input deliver each key as it is typed, without echo, with Ctrl-C still
-// interrupting: the mode every QEV_UART_Write sets, taken from the first key on. False when
-// standard input is not a terminal.
+// interrupting: the mode every QEV_UART_Write sets, taken from the first key on. The program
+// puts the mode back when it is continued after a stop (Ctrl-Z, then fg), as the shell
+// leaves the terminal as it wants it. False when standard input is not a terminal.
 bool TakeKeysOneByOne();
+
+// Makes the next key come as a key whatever it is: Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q too.
+// TakeKeysOneByOne() ends it.
+bool TakeNextKeyLiterally();
+
+// Reads one line that the user types, shown as typed, without its line break; none when
+// standard input ended or `stop` says so (it is asked every tenth of a second). Keys are
+// taken one by one again afterwards.
+std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop);
 
 enum class KeyWait { Keys, Quiet, Closed };
 

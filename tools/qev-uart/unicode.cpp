@@ -104,6 +104,18 @@ WideString Utf8ToUtf16(std::string_view utf8) {
     return out;
 }
 
+std::optional<std::size_t> FirstInvalidUtf8(std::string_view utf8) {
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const LeadByte lead = ClassifyLead(static_cast<unsigned char>(utf8[at]));
+        if (lead.length == 0) return at;
+        const std::size_t run = ValidRun(utf8, at, lead);
+        if (run < lead.length) return at;
+        at += lead.length;
+    }
+    return std::nullopt;
+}
+
 std::string Utf16ToUtf8(WideView utf16) {
     std::string out;
     for (std::size_t at = 0; at < utf16.size(); ++at) {

@@ -4,6 +4,7 @@
 #include "QEV_SDK_Uart.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,12 @@ namespace host {
 using WideString = std::basic_string<WCHAR>;
 using WideView = std::basic_string_view<WCHAR>;
 
-// Each malformed sequence becomes U+FFFD, so no input is refused.
+// Each malformed sequence becomes U+FFFD; text to send is checked with FirstInvalidUtf8 first.
 WideString Utf8ToUtf16(std::string_view utf8);
+
+// The offset where the first malformed UTF-8 sequence starts (one cut off at the end
+// included); none when all of `utf8` is UTF-8 text.
+std::optional<std::size_t> FirstInvalidUtf8(std::string_view utf8);
 // An unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(WideView utf16);
 

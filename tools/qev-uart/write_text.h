@@ -7,7 +7,8 @@
 
 namespace host {
 
-// Converts `utf8` to UTF-16 and writes it in as many writes as the library's limits need.
-void WriteText(HANDLE port, std::string_view utf8);
+// Converts `utf8` to UTF-16 and writes it in as many writes as the library's limits need;
+// with `showProgress`, a long text shows its progress on standard error.
+void WriteText(HANDLE handle, std::string_view utf8, bool showProgress = false);
 
 }  // namespace host

@@ -31,6 +31,12 @@ volatile std::sig_atomic_t g_catching = 0;  // an InterruptHandler is waiting
 volatile std::sig_atomic_t g_caught = 0;    // and has been handed an interrupt
 constexpr char kInterrupted = 'i';
 constexpr char kFinished = 'f';
+constexpr int kLineWaitMs = 100;  // how soon an interrupt ends the wait for a typed line
+
+// The key mode the program wants on standard input while it takes keys, put back when the
+// program is continued after a stop.
+termios g_keyModes{};
+volatile std::sig_atomic_t g_keysTaken = 0;
 
 // The library changes the terminal's modes even from a background job, so putting them back
 // must not stop the program with SIGTTOU either.
@@ -47,6 +53,7 @@ int SetModes(int fd, const termios& modes) {
 
 // Only async-signal-safe calls, so the handler can use this as it is.
 void RestoreModes() {
+    g_keysTaken = 0;
     for (const SavedModes& s : g_saved) {
         if (s.saved) SetModes(s.fd, s.modes);
     }
@@ -73,6 +80,23 @@ extern "C" void OnInterrupt(int signal) {
     raise(signal);
 }
 
+extern "C" void OnContinue(int) {
+    const int saved = errno;
+    if (g_keysTaken != 0) SetModes(STDIN_FILENO, g_keyModes);
+    errno = saved;
+}
+
+// The key mode taken from `change`, applied and kept for a continue.
+bool SetKeyModes(void (*change)(termios&)) {
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) return false;
+    change(modes);
+    g_keysTaken = 0;
+    g_keyModes = modes;
+    g_keysTaken = 1;
+    return SetModes(STDIN_FILENO, modes) == 0;
+}
+
 }  // namespace
 
 TerminalModes::TerminalModes() {
@@ -81,6 +105,11 @@ TerminalModes::TerminalModes() {
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     for (const int signal : kInterrupts) sigaction(signal, &action, nullptr);
+    struct sigaction resume {};
+    resume.sa_handler = OnContinue;
+    resume.sa_flags = SA_RESTART;
+    sigemptyset(&resume.sa_mask);
+    sigaction(SIGCONT, &resume, nullptr);
 }
 
 TerminalModes::~TerminalModes() {
@@ -109,13 +138,42 @@ InterruptHandler::~InterruptHandler() {
 }
 
 bool TakeKeysOneByOne() {
-    termios modes{};
-    if (tcgetattr(STDIN_FILENO, &modes) != 0) return false;
-    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    modes.c_lflag |= ISIG;
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
-    return SetModes(STDIN_FILENO, modes) == 0;
+    return SetKeyModes([](termios& modes) {
+        modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        modes.c_lflag |= ISIG;
+        // Output flow control as the user had it (a literal key turns it off for a moment).
+        modes.c_iflag = (modes.c_iflag & ~static_cast<tcflag_t>(IXON)) | (g_saved[0].modes.c_iflag & IXON);
+        modes.c_cc[VMIN] = 1;
+        modes.c_cc[VTIME] = 0;
+    });
+}
+
+bool TakeNextKeyLiterally() {
+    return SetKeyModes([](termios& modes) {
+        modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+        modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    });
+}
+
+std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop) {
+    SetKeyModes([](termios& modes) { modes.c_lflag |= ICANON | ECHO | ISIG; });
+    std::optional<std::string> line = std::string();
+    while (!stop()) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, kLineWaitMs) <= 0) continue;
+        char key = 0;
+        const ssize_t got = read(STDIN_FILENO, &key, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            line.reset();
+            break;
+        }
+        if (key == '\n') break;
+        line->push_back(key);
+    }
+    if (stop()) line.reset();
+    TakeKeysOneByOne();
+    return line;
 }
 
 KeyWait WaitForKeys(std::string& utf8, int timeoutMs) {

@@ -12,17 +12,18 @@ namespace {
 
 struct SavedMode {
     DWORD stream;
-    HANDLE console;
     DWORD mode;
     bool saved;
 };
 
 // Static, because the console event handler restores them too.
-SavedMode g_saved[] = {{STD_INPUT_HANDLE, nullptr, 0, false}, {STD_OUTPUT_HANDLE, nullptr, 0, false}};
+SavedMode g_saved[] = {{STD_INPUT_HANDLE, 0, false}, {STD_OUTPUT_HANDLE, 0, false}};
 
+// The standard handle is looked up again: while the library's lines are read, the C runtime
+// moves standard output, and the handle it had is then closed.
 void RestoreModes() {
     for (const SavedMode& s : g_saved) {
-        if (s.saved) SetConsoleMode(s.console, s.mode);
+        if (s.saved) SetConsoleMode(GetStdHandle(s.stream), s.mode);
     }
 }
 
@@ -50,10 +51,7 @@ BOOL WINAPI RestoreOnConsoleEvent(DWORD) {
 }  // namespace
 
 TerminalModes::TerminalModes() {
-    for (SavedMode& s : g_saved) {
-        s.console = GetStdHandle(s.stream);
-        s.saved = GetConsoleMode(s.console, &s.mode) != 0;
-    }
+    for (SavedMode& s : g_saved) s.saved = GetConsoleMode(GetStdHandle(s.stream), &s.mode) != 0;
     SetConsoleCtrlHandler(RestoreOnConsoleEvent, TRUE);
 }
 
@@ -74,6 +72,21 @@ InterruptHandler::~InterruptHandler() {
 }
 
 bool TakeKeysOneByOne() { return SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), ENABLE_PROCESSED_INPUT) != 0; }
+
+bool TakeNextKeyLiterally() { return SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), 0) != 0; }
+
+std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    SetConsoleMode(input, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+    WCHAR typed[1024];
+    DWORD count = 0;
+    const bool read = !stop() && ReadConsoleW(input, typed, 1024, &count, nullptr) != 0;
+    TakeKeysOneByOne();
+    if (!read || stop()) return std::nullopt;
+    WideString line(typed, count);
+    while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n')) line.pop_back();
+    return Utf16ToUtf8(line);
+}
 
 KeyWait WaitForKeys(std::string& utf8, int timeoutMs) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

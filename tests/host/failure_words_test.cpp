@@ -1,0 +1,51 @@
+#include "failure_words.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+struct Words {
+    OpenStep step;
+    std::optional<std::uint32_t> code;
+    AccessRefusal refusal;
+    std::string_view text;
+};
+
+class OpenFailureWordsTest : public testing::TestWithParam<Words> {};
+
+TEST_P(OpenFailureWordsTest, SaysWhatWentWrong) {
+    OpenFailure failure;
+    failure.step = GetParam().step;
+    failure.code = GetParam().code;
+    failure.line = "the line";
+    EXPECT_EQ(OpenFailureWords("port 1 (/dev/ttyUSB0)", failure, GetParam().refusal), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, OpenFailureWordsTest,
+    testing::Values(
+        Words{OpenStep::Open, 5u, AccessRefusal::InUse, "port 1 (/dev/ttyUSB0) is in use by another program"},
+        Words{OpenStep::Open, 5u, AccessRefusal::NoAccess,
+              "you may not open port 1 (/dev/ttyUSB0): add yourself to the group that owns the device node, usually "
+              "dialout, and log in again"},
+        Words{OpenStep::Open, 2u, AccessRefusal::InUse,
+              "port 1 (/dev/ttyUSB0) is gone: its device was unplugged or switched off"},
+        Words{OpenStep::Open, 3u, AccessRefusal::InUse,
+              "port 1 (/dev/ttyUSB0) is gone: its device was unplugged or switched off"},
+        Words{OpenStep::Open, 31u, AccessRefusal::InUse, "port 1 (/dev/ttyUSB0) could not be opened (CreateFileW, error 31)"},
+        Words{OpenStep::SetState, 87u, AccessRefusal::InUse,
+              "port 1 (/dev/ttyUSB0) refused the settings asked for (SetCommState, error 87)"},
+        Words{OpenStep::Queues, {}, AccessRefusal::InUse, "port 1 (/dev/ttyUSB0) refused its buffer sizes (SetupComm)"},
+        Words{OpenStep::Unknown, {}, AccessRefusal::InUse,
+              "opening port 1 (/dev/ttyUSB0) went wrong: the library said \"the line\""}));
+
+TEST(LibraryErrorWordsTest, SaysADisconnectedDeviceInWords) {
+    EXPECT_EQ(LibraryErrorWords("Failed to read from serial device. (GetLastError = 0x48f)"),
+              "the device was disconnected (Failed to read from serial device. (GetLastError = 0x48f))");
+    EXPECT_EQ(LibraryErrorWords("Write to serial device failed. (GetLastError() = 0x6)"),
+              "Write to serial device failed. (GetLastError() = 0x6)");
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,75 @@
+#include "term_keys.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+using Kind = KeyEvent::Kind;
+
+// The events in a short form: "send:TEXT", "echo:TEXT" after each send, or the kind's name.
+std::vector<std::string> Events(TermKeys& keys, std::string_view typed) {
+    std::vector<std::string> out;
+    for (const KeyEvent& e : keys.Feed(typed)) {
+        switch (e.kind) {
+            case Kind::Send:
+                out.push_back("send:" + e.text);
+                out.push_back("echo:" + e.echo);
+                break;
+            case Kind::Quit: out.push_back("quit"); break;
+            case Kind::Literally: out.push_back("literally"); break;
+            case Kind::LiteralTaken: out.push_back("taken"); break;
+            case Kind::SendFile: out.push_back("file"); break;
+            case Kind::Help: out.push_back("help"); break;
+            case Kind::UnknownMenuKey: out.push_back("unknown:" + e.text); break;
+        }
+    }
+    return out;
+}
+
+using Strings = std::vector<std::string>;
+
+struct Typing {
+    LineEnd lineEnd;
+    std::vector<std::string_view> feeds;  // one Feed each
+    Strings events;                       // of all feeds, in order
+};
+
+class TermKeysTest : public testing::TestWithParam<Typing> {};
+
+TEST_P(TermKeysTest, TurnsKeysIntoEvents) {
+    TermKeys keys(GetParam().lineEnd);
+    Strings events;
+    for (const std::string_view feed : GetParam().feeds) {
+        const Strings more = Events(keys, feed);
+        events.insert(events.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(events, GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TermKeysTest,
+    testing::Values(
+        Typing{LineEnd::AsTyped, {"hi\n"}, {"send:hi\n", "echo:hi\n"}},
+        Typing{LineEnd::Cr, {"a\nb\r"}, {"send:a\rb\r", "echo:a\nb\n"}},
+        Typing{LineEnd::CrLf, {"x\n"}, {"send:x\r\n", "echo:x\n"}},
+        Typing{LineEnd::Lf, {"x\r"}, {"send:x\n", "echo:x\n"}},
+        // The quit key ends it: what came before goes out, what came after does not.
+        Typing{LineEnd::AsTyped, {"ab\x1d" "cd"}, {"send:ab", "echo:ab", "quit"}},
+        // Ctrl-T v: the next key goes out as it is, Ctrl-C and the quit key too.
+        Typing{LineEnd::AsTyped, {"a\x14v", "\x03", "b"},
+               {"send:a", "echo:a", "literally", "send:\x03", "echo:\x03", "taken", "send:b", "echo:b"}},
+        Typing{LineEnd::AsTyped, {"\x14\x16\x1d"}, {"literally", "send:\x1d", "echo:\x1d", "taken"}},
+        // A literal Enter is not made a line end.
+        Typing{LineEnd::CrLf, {"\x14v\r"}, {"literally", "send:\r", "echo:\r", "taken"}},
+        Typing{LineEnd::AsTyped, {"\x14" "f"}, {"file"}},
+        Typing{LineEnd::AsTyped, {"\x14", "h", "\x14?"}, {"help", "help"}},
+        Typing{LineEnd::AsTyped, {"\x14\x14"}, {"send:\x14", "echo:\x14"}},
+        Typing{LineEnd::AsTyped, {"\x14z"}, {"unknown:z"}},
+        // A character whose bytes come in two reads goes out whole.
+        Typing{LineEnd::AsTyped, {"\xC3", "\xA9!"}, {"send:\xC3\xA9!", "echo:\xC3\xA9!"}},
+        Typing{LineEnd::AsTyped, {"\xE2\x82", "\xAC"}, {"send:\xE2\x82\xAC", "echo:\xE2\x82\xAC"}},
+        Typing{LineEnd::AsTyped, {"\xC3\x1d"}, {"send:\xC3", "echo:\xC3", "quit"}}));
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,23 @@
+// list -v and list --json: the library's blocks with what qev-uart reads of each port itself.
+#pragma once
+
+#include "device_details.h"
+#include "library_lines.h"
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct DetailedPort {
+    ListedPort listed;
+    DeviceDetails details;
+};
+
+// The library's block, and below it, marked as qev-uart's own reading, the details known.
+std::string DetailedBlock(const DetailedPort& port);
+
+// A JSON array, one object a port, numbered as the blocks are.
+std::string ListingJson(const std::vector<DetailedPort>& ports);
+
+}  // namespace host
