@@ -16,7 +16,8 @@ import time
 
 
 class Console:
-    def __init__(self, args, prepare_modes=None, stdin_from_null=False, user=None):
+    def __init__(self, args, prepare_modes=None, stdin_from_null=False, user=None, stdin=None, stdout=None):
+        """stdin, stdout: a file to take the place of the terminal on that stream."""
         self._master, self._slave = os.openpty()
         if prepare_modes is not None:
             modes = termios.tcgetattr(self._slave)
@@ -26,20 +27,19 @@ class Console:
         self._output = bytearray()
         self._errors = bytearray()
         self._lock = threading.Lock()
-        stdin = subprocess.DEVNULL if stdin_from_null else self._slave
+        stdin = subprocess.DEVNULL if stdin_from_null else self._slave if stdin is None else stdin
         if user is not None:
             args = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups", "--"] + list(args)
         self.process = subprocess.Popen(
-            args, stdin=stdin, stdout=self._slave, stderr=subprocess.PIPE, start_new_session=True,
-            preexec_fn=self._take_terminal, close_fds=True)
+            args, stdin=stdin, stdout=self._slave if stdout is None else stdout, stderr=subprocess.PIPE,
+            start_new_session=True, preexec_fn=self._take_terminal, close_fds=True)
         self._readers = [threading.Thread(target=self._read_terminal, daemon=True),
                          threading.Thread(target=self._read_errors, daemon=True)]
         for r in self._readers:
             r.start()
 
-    @staticmethod
-    def _take_terminal():
-        fcntl.ioctl(1, termios.TIOCSCTTY, 0)
+    def _take_terminal(self):
+        fcntl.ioctl(self._slave, termios.TIOCSCTTY, 0)
 
     def _read_terminal(self):
         while True:
@@ -97,6 +97,10 @@ class Console:
 
     def modes_now(self):
         return termios.tcgetattr(self._slave)
+
+    def terminal_fd(self):
+        """The terminal's slave, for setting its modes as another program would."""
+        return self._slave
 
     def close(self):
         if self.process.poll() is None:

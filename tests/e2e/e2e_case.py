@@ -1,6 +1,8 @@
 """What every end-to-end test starts from: an empty private system and qev-uart."""
 
 import os
+import shutil
+import tempfile
 import unittest
 
 from console import Console
@@ -20,6 +22,17 @@ class E2ECase(unittest.TestCase):
     def setUp(self):
         self.tree = fresh_tree()
         self.program = os.environ["QEV_UART_PROGRAM"]
+
+    def tree_again(self):
+        """An empty tree again, for the next case of a table."""
+        self.doCleanups()
+        return fresh_tree()
+
+    def scratch(self):
+        """A directory of the test's own, removed after it."""
+        path = tempfile.mkdtemp(prefix="qev-e2e-")
+        self.addCleanup(shutil.rmtree, path, ignore_errors=True)
+        return path
 
     def new_line(self):
         line = SerialLine()

@@ -66,12 +66,24 @@ class SerialLine:
         self.peer.write(data)
         self.peer.flush()
 
+    def _stop_relay(self):
+        if self._relay.is_alive():
+            os.write(self._stop_w, b"x")
+            self._relay.join(5)
+
+    def hang_up(self):
+        """Hangs up the library's end, as an adapter that is pulled out does."""
+        self._stop_relay()
+        master, slave = self._pairs[0]
+        os.close(master)
+        self._pairs[0] = (None, slave)
+
     def close(self):
         self.peer.close()
-        os.write(self._stop_w, b"x")
-        self._relay.join(5)
+        self._stop_relay()
         for master, slave in self._pairs:
-            os.close(master)
+            if master is not None:
+                os.close(master)
             os.close(slave)
         os.close(self._stop_r)
         os.close(self._stop_w)

@@ -1,5 +1,6 @@
 """qev-uart list: the synthetic system's serial ports, as the library reports them."""
 
+import json
 import os
 import subprocess
 import unittest
@@ -56,6 +57,53 @@ class ListTest(E2ECase):
         console = self.qev_uart("list")
         self.assertEqual(console.finish(), 1)
         self.assertEqual(console.output(), b"No serial devices were found.\n")
+
+    def test_verbose_adds_what_qev_uart_reads_of_each_port_itself(self):
+        slaves = {}
+        for name in ("ttyUSB0", "ttyACM0", "ttyS0"):
+            master, slave = os.openpty()
+            self.addCleanup(os.close, master)
+            self.addCleanup(os.close, slave)
+            slaves[name] = os.ttyname(slave)
+        self.tree.add_usb_serial("ttyUSB0", slaves["ttyUSB0"], port="3-1.4", vendor="0403", product="6015",
+                                 serial="DN05ABCD", strings={"manufacturer": "FTDI", "product": "FT231X USB UART"})
+        self.tree.add_cdc_acm("ttyACM0", slaves["ttyACM0"], port="1-2", vendor="2341", product="0043", serial="")
+        self.tree.add_built_in("ttyS0", slaves["ttyS0"])
+        plain = self.qev_uart("list")
+        self.assertEqual(plain.finish(), 0)
+
+        console = self.qev_uart("list", "-v")
+        self.assertEqual(console.finish(), 0, console.errors())
+        own = b"    (qev-uart's own reading, not the library's:)\n"
+        self.assertEqual(console.output(),
+                         report_block("/dev/ttyACM0", "ttyACM0", False, False)[:-1]
+                         + own + b"      VID:PID: 2341:0043\n      Location: 1-2:1.0\n\n"
+                         + report_block("/dev/ttyS0", "ttyS0", True, False)[:-1]
+                         + b"    (qev-uart's own reading: nothing more is known of this port)\n\n"
+                         + report_block("/dev/ttyUSB0", "ttyUSB0", False, False)[:-1]
+                         + own + b"      Description: FT231X USB UART\n      Manufacturer: FTDI\n"
+                         b"      VID:PID: 0403:6015\n      Serial number: DN05ABCD\n      Location: 3-1.4:1.0\n\n")
+        # Plain list stays the library's own.
+        self.assertNotIn(b"qev-uart", plain.output())
+
+        as_json = self.qev_uart("list", "--json")
+        self.assertEqual(as_json.finish(), 0, as_json.errors())
+        ports = json.loads(as_json.output())
+        self.assertEqual([p["path"] for p in ports], ["/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB0"])
+        self.assertEqual(ports[2], {
+            "number": 3, "path": "/dev/ttyUSB0", "port_name": "ttyUSB0", "in_system_container": False,
+            "restricted": False, "uwp_accessible": True,
+            "qev_uart_reading": {"description": "FT231X USB UART", "manufacturer": "FTDI", "vid": "0403",
+                                 "pid": "6015", "serial_number": "DN05ABCD", "location": "3-1.4:1.0"}})
+        self.assertIsNone(ports[1]["qev_uart_reading"]["vid"])
+
+    def test_verbose_without_ports_says_so_as_the_listing_does(self):
+        console = self.qev_uart("list", "-v")
+        self.assertEqual(console.finish(), 1)
+        self.assertEqual(console.output(), b"No serial devices were found.\n")
+        as_json = self.qev_uart("list", "--json")
+        self.assertEqual(as_json.finish(), 1)
+        self.assertEqual(as_json.output(), b"[]\n")
 
 
 if __name__ == "__main__":

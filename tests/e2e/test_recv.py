@@ -1,5 +1,7 @@
 """qev-uart recv: what the peer sends comes out, as text or as hexadecimal."""
 
+import os
+import subprocess
 import termios
 import unittest
 
@@ -48,6 +50,31 @@ class RecvTest(E2ECase):
         sender = self.qev_uart("send", "1", "again")
         self.assertEqual(sender.finish(), 0, sender.output())
         self.assertEqual(line.peer_receive(5), b"again")
+
+    def test_redirected_output_holds_the_received_bytes_only(self):
+        data = bytes(range(256)) * 4  # every byte value, LF and CR unchanged
+        line = self.one_usb_port()
+        path = os.path.join(self.scratch(), "received")
+        with open(path, "wb") as out:
+            console = self.qev_uart("recv", "1", "--count", str(len(data)), stdout=out)
+        self.assert_waits_for(console, OPEN_DONE, stream="errors")
+        line.peer_send(data)
+        self.assertEqual(console.finish(), 0, console.errors())
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), data)
+        self.assert_modes_restored(console)
+
+    def test_output_into_a_pipe_reaches_the_command(self):
+        line = self.one_usb_port()
+        counter = subprocess.Popen(["wc", "-c"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.addCleanup(counter.wait, 5)
+        console = self.qev_uart("recv", "1", "--count", "6", "--hex", stdout=counter.stdin)
+        counter.stdin.close()
+        self.assert_waits_for(console, OPEN_DONE, stream="errors")
+        line.peer_send(b"\x00\x01\x02\x03\x04\x05")
+        self.assertEqual(console.finish(), 0, console.errors())
+        self.assertEqual(counter.stdout.read().strip(), b"18")  # "00 01 02 03 04 05\n"
+        counter.stdout.close()
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 """qev-uart send: text from the command line reaches the peer, byte for byte."""
 
+import os
+import random
 import termios
 import unittest
 
@@ -64,6 +66,58 @@ class SendTest(E2ECase):
         self.assertEqual(line.device_speed(), 38400)
         self.assertTrue(after[2] & termios.CSTOPB)
         self.assertEqual(after[0] & (termios.IXON | termios.IXOFF), termios.IXON | termios.IXOFF)
+
+    def test_a_port_goes_by_number_path_or_name(self):
+        for port in ("1", "/dev/ttyUSB0", "ttyUSB0"):
+            with self.subTest(port=port):
+                self.tree = self.tree_again()
+                line = self.one_usb_port()
+                console = self.qev_uart("send", port, "by " + port)
+                self.assertEqual(console.finish(), 0, console.errors())
+                self.assertEqual(line.peer_receive(len(port) + 3), ("by " + port).encode())
+                self.assertEqual(console.output().count(b"Opening port"), 1, "the listing is not shown")
+
+    def test_a_file_of_64_kib_goes_out_byte_for_byte_quietly(self):
+        line = self.one_usb_port()
+        rng = random.Random(14)
+        pieces = ["abc", "\u00e9", "\u20ac", "\U0001F600", "\n", "\r\n", "\x00", "\t"]
+        text = "".join(rng.choice(pieces) for _ in range(40000)).encode()[:65536]
+        text = text.decode("utf-8", errors="ignore").encode()  # whole characters only
+        path = os.path.join(self.scratch(), "text")
+        with open(path, "wb") as f:
+            f.write(text)
+        console = self.qev_uart("send", "ttyUSB0", "--file", path, "--quiet")
+        received = line.peer_receive(len(text), timeout=30)
+        self.assertEqual(console.finish(30), 0, console.errors())
+        self.assertEqual(received, text)
+        self.assertEqual(line.peer_receive(1, timeout=0.3), b"")
+        self.assertEqual(console.output(), b"", "--quiet hides the library's lines")
+
+    def test_standard_input_from_a_pipe_is_sent_and_the_library_gets_a_terminal_of_its_own(self):
+        line = self.one_usb_port()
+        text = ("from a pipe \u00e9 " * 200).encode()
+        read_end, write_end = os.pipe()
+        os.write(write_end, text)
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as stdin:
+            console = self.qev_uart("send", "1", "-", stdin=stdin)
+        self.assertEqual(line.peer_receive(len(text)), text)
+        self.assertEqual(console.finish(), 0, console.errors())
+
+    def test_a_long_send_shows_its_progress_when_standard_error_is_a_terminal(self):
+        # Standard error the terminal too, as in a shell.
+        line = self.one_usb_port()
+        console = Console(["sh", "-c", 'exec "$0" send 1 --file "$1" 2>&1', self.program, self.big_file(5000)])
+        self.addCleanup(console.close)
+        self.assertEqual(line.peer_receive(5000), b"p" * 5000)
+        self.assertEqual(console.finish(), 0, console.errors())
+        self.assertIn(b"5000 of 5000 bytes sent, ", console.output())
+
+    def big_file(self, size):
+        path = os.path.join(self.scratch(), "big")
+        with open(path, "wb") as f:
+            f.write(b"p" * size)
+        return path
 
 
 if __name__ == "__main__":

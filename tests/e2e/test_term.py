@@ -1,6 +1,8 @@
 """qev-uart term: an interactive session with the peer, ended by Ctrl-]."""
 
+import os
 import signal
+import termios
 import time
 import unittest
 
@@ -49,6 +51,92 @@ class TermTest(E2ECase):
         self.assert_waits_for(console, READY, stream="errors")
         console.process.send_signal(signal.SIGTERM)
         self.assertEqual(console.finish(), 130, console.errors())
+        self.assert_modes_restored(console)
+
+    # (options, keys typed, what the peer gets, what the terminal shows of the keys)
+    TYPING = [
+        ([], b"a\r", b"a\n", None),
+        (["--eol", "cr"], b"a\r", b"a\r", None),
+        (["--eol", "crlf"], b"a\rb\r", b"a\r\nb\r\n", None),
+        (["--eol", "lf"], b"a\r", b"a\n", None),
+        (["--echo", "--eol", "crlf"], b"seen\r", b"seen\r\n", b"seen\n"),
+    ]
+
+    def test_what_enter_sends_and_what_is_echoed(self):
+        for options, keys, sent, shown in self.TYPING:
+            with self.subTest(options=options):
+                self.tree = self.tree_again()
+                line = self.one_usb_port()
+                console = self.qev_uart("term", "1", *options)
+                self.assert_waits_for(console, READY, stream="errors")
+                before = console.output()
+                console.type(keys)
+                self.assertEqual(line.peer_receive(len(sent)), sent)
+                if shown is not None:
+                    self.assert_waits_for(console, before + shown)
+                else:
+                    time.sleep(0.2)
+                    self.assertEqual(console.output(), before, "keys are not echoed")
+                console.type(b"\x1d")
+                self.assertEqual(console.finish(), 0, console.errors())
+
+    def wait_for_modes(self, console, check, what):
+        deadline = time.monotonic() + 10
+        while not check(console.modes_now()) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertTrue(check(console.modes_now()), what)
+
+    def test_the_menu_key_sends_the_next_key_as_it_is_even_ctrl_c(self):
+        line = self.one_usb_port()
+        console = self.qev_uart("term", "1")
+        self.assert_waits_for(console, READY, stream="errors")
+        console.type(b"\x14v")
+        self.assert_waits_for(console, b"the next key goes out as it is", stream="errors")
+        self.wait_for_modes(console, lambda m: not m[3] & termios.ISIG, "Ctrl-C is still a signal")
+        console.type(b"\x03")
+        self.assertEqual(line.peer_receive(1), b"\x03")
+        # After it, Ctrl-] quits again, and the session ends in order.
+        self.wait_for_modes(console, lambda m: m[3] & termios.ISIG, "Ctrl-C did not become a signal again")
+        console.type(b"\x14h")
+        self.assert_waits_for(console, b"send a file", stream="errors")
+        console.type(b"\x1d")
+        self.assertEqual(console.finish(), 0, console.errors())
+        self.assert_modes_restored(console)
+
+    def test_the_menu_sends_a_file(self):
+        line = self.one_usb_port()
+        path = os.path.join(self.scratch(), "note")
+        with open(path, "wb") as f:
+            f.write(b"file \xc3\xa9\n")
+        console = self.qev_uart("term", "1")
+        self.assert_waits_for(console, READY, stream="errors")
+        console.type(b"\x14" b"f")
+        self.assert_waits_for(console, b"file to send: ", stream="errors")
+        console.type(path.encode() + b"\r")
+        self.assertEqual(line.peer_receive(8), b"file \xc3\xa9\n")
+        self.assert_waits_for(console, b"sent 8 bytes", stream="errors")
+        console.type(b"\x1d")
+        self.assertEqual(console.finish(), 0, console.errors())
+
+    def test_after_a_stop_and_a_continue_keys_are_taken_one_by_one_again(self):
+        line = self.one_usb_port()
+        console = self.qev_uart("term", "1")
+        self.assert_waits_for(console, READY, stream="errors")
+        keys = console.modes_now()
+        console.process.send_signal(signal.SIGSTOP)
+        # What a shell does to its terminal once the job has stopped.
+        cooked = list(keys)
+        cooked[3] |= termios.ICANON | termios.ECHO
+        termios.tcsetattr(console.terminal_fd(), termios.TCSANOW, cooked)
+        console.process.send_signal(signal.SIGCONT)
+        self.wait_for_modes(console, lambda m: m[3] == keys[3], "the key mode did not come back")
+        before = console.output()
+        console.type(b"k")
+        self.assertEqual(line.peer_receive(1), b"k")
+        time.sleep(0.3)
+        self.assertEqual(console.output(), before, "keys are not echoed")
+        console.type(b"\x1d")
+        self.assertEqual(console.finish(), 0, console.errors())
         self.assert_modes_restored(console)
 
 

@@ -61,10 +61,12 @@ PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view
     if (command.verbose) PassOn(lines, linesTo);
     if (opened != nullptr && opened != INVALID_HANDLE_VALUE) QEV_UART_Close(opened, &status);
     const std::string name = "port " + std::to_string(*number) + (report.path.empty() ? "" : " (" + report.path + ")");
-    std::string words;
     if (opened == nullptr) {
-        words = "there is no port " + std::to_string(*number) + " (see 'qev-uart list')";
-    } else if (report.failures.empty()) {
+        PrintError("there is no port " + std::to_string(*number) + " (see 'qev-uart list')");
+        return;
+    }
+    std::string words;
+    if (report.failures.empty()) {
         words = name + " could not be opened";
     } else {
         const OpenFailure& first = report.failures.front();

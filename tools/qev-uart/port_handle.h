@@ -18,9 +18,9 @@ public:
     // Opens the port that `command` names with the settings it marks. The library's lines of
     // the open are read as they come: when they report a failed step, or the library opens
     // nothing, the port is closed again and one line on standard error says what went wrong
-    // (`failed` is added to it), after the library's own lines with --verbose; the handle
-    // then holds nothing. On success the library's lines are passed on to `linesTo`, unless
-    // --quiet.
+    // (with `failed` added when a port was opened), after the library's own lines with
+    // --verbose; the handle then holds nothing. On success the library's lines are passed on
+    // to `linesTo`, unless --quiet.
     PortHandle(const Command& command, LinesTo linesTo, std::string_view failed = {});
     ~PortHandle();
     PortHandle(const PortHandle&) = delete;

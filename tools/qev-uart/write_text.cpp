@@ -16,9 +16,8 @@ void WriteText(HANDLE handle, std::string_view utf8, bool showProgress) {
     std::uint64_t sent = 0;
     for (const WideView piece : SplitForWrite(text)) {
         // The library takes exactly `count` units of the text: a piece needs no terminator.
-        const WideString staged(piece);
         std::int32_t status = 1;
-        QEV_UART_Write(handle, staged.c_str(), static_cast<std::int32_t>(staged.size()), &status);
+        QEV_UART_Write(handle, piece.data(), static_cast<std::int32_t>(piece.size()), &status);
         if (!showProgress) continue;
         sent += Utf16ToUtf8(piece).size();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

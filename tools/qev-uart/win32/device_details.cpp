@@ -5,12 +5,8 @@
 
 #include "unicode.h"
 
-#include <initguid.h>
-
 #include <windows.h>
 
-#include <devguid.h>
-#include <ntddser.h>
 #include <setupapi.h>
 
 #include <cwctype>
@@ -19,6 +15,9 @@
 
 namespace host {
 namespace {
+
+// The device interface class of COM ports (GUID_DEVINTERFACE_COMPORT, from the driver kit).
+constexpr GUID kComPortInterface = {0x86E0D1E0, 0x8089, 0x11D0, {0x9C, 0xE4, 0x08, 0x00, 0x3E, 0x30, 0x1F, 0x73}};
 
 std::string Property(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) {
     WCHAR value[512] = {};
@@ -47,21 +46,21 @@ std::string IdAfter(const std::string& hardwareId, const std::string& marker) {
 DeviceDetails ReadDeviceDetails(const ListedPort& port) {
     DeviceDetails details;
     const HDEVINFO set =
-        SetupDiGetClassDevsW(&GUID_DEVINTERFACE_COMPORT, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+        SetupDiGetClassDevsW(&kComPortInterface, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
     if (set == INVALID_HANDLE_VALUE) return details;
     const WideString wanted = Utf8ToUtf16(port.path);
-    SP_DEVICE_INTERFACE_DATA interface{};
-    interface.cbSize = sizeof interface;
-    for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_COMPORT, i, &interface); ++i) {
+    SP_DEVICE_INTERFACE_DATA entry{};
+    entry.cbSize = sizeof entry;
+    for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &kComPortInterface, i, &entry); ++i) {
         DWORD size = 0;
-        SetupDiGetDeviceInterfaceDetailW(set, &interface, nullptr, 0, &size, nullptr);
+        SetupDiGetDeviceInterfaceDetailW(set, &entry, nullptr, 0, &size, nullptr);
         if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) continue;
         std::vector<unsigned char> storage(size);
         auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
         detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
         SP_DEVINFO_DATA device{};
         device.cbSize = sizeof device;
-        if (!SetupDiGetDeviceInterfaceDetailW(set, &interface, detail, size, nullptr, &device)) continue;
+        if (!SetupDiGetDeviceInterfaceDetailW(set, &entry, detail, size, nullptr, &device)) continue;
         if (!SamePath(detail->DevicePath, std::wstring(wanted.begin(), wanted.end()))) continue;
         details.description = Property(set, device, SPDRP_FRIENDLYNAME);
         if (details.description.empty()) details.description = Property(set, device, SPDRP_DEVICEDESC);
