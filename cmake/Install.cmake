@@ -14,6 +14,7 @@ install(TARGETS QEV_SDK_Uart EXPORT QEV_SDK_UartTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES include/QEV_SDK_Uart.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS qev-uart RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(EXPORT QEV_SDK_UartTargets NAMESPACE QEV_SDK_Uart:: DESTINATION ${QEV_PACKAGE_DIR})
 configure_package_config_file(cmake/QEV_SDK_UartConfig.cmake.in
@@ -36,6 +37,9 @@ set(CPACK_PACKAGE_NAME QEV_SDK_Uart)
 set(CPACK_PACKAGE_VENDOR QEV)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# An archive is for use, not for debugging: its library and program carry no debug information.
+set(CPACK_STRIP_FILES ON)
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
 else()
@@ -63,6 +67,8 @@ if(QEV_BUILD_TESTS AND NOT WIN32)
             -DBUILD_DIR=${CMAKE_BINARY_DIR}
             -DWORK_DIR=${CMAKE_BINARY_DIR}/package-test
             -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
+            -DDOCDIR=${CMAKE_INSTALL_DOCDIR}
+            -DREADELF=${CMAKE_READELF}
             -P ${PROJECT_SOURCE_DIR}/tests/consumer/check_package_archive.cmake)
     set_tests_properties(install.consumer_builds_against_installed_package install.archive_holds_the_installed_tree
         PROPERTIES LABELS install TIMEOUT 300)

@@ -1,7 +1,8 @@
-# cmake -DBUILD_DIR=... -DWORK_DIR=... -DLIBDIR=... -P this file
+# cmake -DBUILD_DIR=... -DWORK_DIR=... -DLIBDIR=... -DDOCDIR=... -DREADELF=... -P this file
 #
 # Makes the release archive with CPack and checks that it holds what a host needs, unpacked
-# anywhere: the header, the library, the CMake package, the pkg-config file and qev-uart.
+# anywhere: the header, the library without debug information, the CMake package, the
+# pkg-config file, qev-uart, the README and the licence.
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -23,9 +24,18 @@ foreach(packed
         ${LIBDIR}/libQEV_SDK_Uart.so.6
         ${LIBDIR}/cmake/QEV_SDK_Uart/QEV_SDK_UartConfig.cmake
         ${LIBDIR}/pkgconfig/QEV_SDK_Uart.pc
-        bin/qev-uart)
+        bin/qev-uart
+        ${DOCDIR}/README.md
+        ${DOCDIR}/LICENSE)
     if(NOT EXISTS ${top}/${packed})
         message(FATAL_ERROR "the archive holds no ${packed}")
+    endif()
+endforeach()
+
+foreach(binary ${LIBDIR}/libQEV_SDK_Uart.so.6 bin/qev-uart)
+    execute_process(COMMAND ${READELF} -S --wide ${top}/${binary} RESULT_VARIABLE result OUTPUT_VARIABLE sections)
+    if(NOT result EQUAL 0 OR sections MATCHES "\\.debug_")
+        message(FATAL_ERROR "the archive's ${binary} is not stripped (readelf gave ${result})")
     endif()
 endforeach()
 

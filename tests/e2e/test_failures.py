@@ -30,6 +30,7 @@ class FailureTest(E2ECase):
     def hold_the_port(self):
         holder = self.qev_uart("recv", "1")
         self.assert_waits_for(holder, OPEN_DONE)
+        return holder
 
     def no_access(self):
         """The port's node is root's alone; the command runs as nobody."""
@@ -65,8 +66,9 @@ class FailureTest(E2ECase):
                 else:
                     line = self.one_usb_port()
                 options = {}
+                holder = None
                 if setup == "held":
-                    self.hold_the_port()
+                    holder = self.hold_the_port()
                 elif setup == "no_access":
                     options = self.no_access()
                 console = self.qev_uart(*args, **options)
@@ -75,6 +77,10 @@ class FailureTest(E2ECase):
                 self.assertEqual(console.output(), b"", "the library's lines show only with --verbose")
                 if line is not None:
                     self.assertEqual(line.peer_receive(1, timeout=0.3), b"")
+                if holder is not None:
+                    # Ended in order, so that a run under memcheck gets its report.
+                    holder.type(b"\x03")
+                    self.assertEqual(holder.finish(), 130)
 
     def test_verbose_shows_the_librarys_lines_before_the_plain_one(self):
         line = self.one_usb_port()

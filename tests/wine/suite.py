@@ -346,6 +346,28 @@ def qev_uart_sends_to_a_peer(wine):
 
 
 @case
+def qev_uart_sends_to_a_port_named_as_listed(wine):
+    # The name is looked up in the library's listing, which qev-uart reads without showing.
+    text = "sent to COM4 by name"
+    with SerialPeer(wine, 4) as peer:
+        program = wine.spawn_in_terminal("qev-uart.exe", ["send", "com4", text], ports="4")
+        received = peer.receive(len(text), program)
+        code = wait(program)
+    expect(code == 0, "qev-uart send com4: exit code %d" % code)
+    expect(received == text.encode("ascii"), "the peer received %r, expected %r" % (received, text))
+
+
+@case
+def qev_uart_list_verbose_keeps_the_librarys_blocks(wine):
+    code, out = wine.run("qev-uart.exe", ["list", "-v"], ports=TWO_PORTS)
+    expect(code == 0, "qev-uart list -v: exit code %d, expected 0" % code)
+    # Wine's SetupAPI knows nothing of the stand-in's ports.
+    marked = "    (qev-uart's own reading: nothing more is known of this port)\n\n"
+    blocks = TWO_PORTS_REPORT.split("\n\n")
+    expect_output(out, blocks[0] + "\n" + marked + blocks[1] + "\n" + marked)
+
+
+@case
 def qev_uart_receives_from_a_peer(wine):
     with SerialPeer(wine, 4) as peer:
         program = wine.spawn_in_terminal("qev-uart.exe", ["recv", "1", "--count", "6", "--baud", "9600"], ports="4")

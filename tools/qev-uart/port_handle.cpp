@@ -52,6 +52,7 @@ PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view
         lines = capture.Finish();
     }
     const OpenReport report = ParseOpenReport(lines);
+    name_ = "port " + std::to_string(*number) + (report.path.empty() ? "" : " (" + report.path + ")");
     const bool good = opened != nullptr && opened != INVALID_HANDLE_VALUE && report.failures.empty();
     if (good) {
         if (!command.quiet) PassOn(lines, linesTo);
@@ -60,18 +61,17 @@ PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view
     }
     if (command.verbose) PassOn(lines, linesTo);
     if (opened != nullptr && opened != INVALID_HANDLE_VALUE) QEV_UART_Close(opened, &status);
-    const std::string name = "port " + std::to_string(*number) + (report.path.empty() ? "" : " (" + report.path + ")");
     if (opened == nullptr) {
         PrintError("there is no port " + std::to_string(*number) + " (see 'qev-uart list')");
         return;
     }
     std::string words;
     if (report.failures.empty()) {
-        words = name + " could not be opened";
+        words = name_ + " could not be opened";
     } else {
         const OpenFailure& first = report.failures.front();
         const AccessRefusal refusal = first.step == OpenStep::Open ? WhyAccessDenied(report.path) : AccessRefusal::InUse;
-        words = OpenFailureWords(name, first, refusal);
+        words = OpenFailureWords(name_, first, refusal);
     }
     PrintError(words + std::string(failed));
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -28,6 +29,8 @@ public:
 
     explicit operator bool() const { return handle_ != nullptr; }
     HANDLE Get() const { return handle_; }
+    // "port 2 (/dev/ttyUSB0)": the number the library knows it by and its path.
+    const std::string& Name() const { return name_; }
 
     // Closes the port now, from any thread; a read waiting on it ends quietly. Once closed,
     // Get() is null and further calls do nothing.
@@ -35,6 +38,7 @@ public:
 
 private:
     std::atomic<HANDLE> handle_{nullptr};
+    std::string name_;
 };
 
 }  // namespace host

@@ -52,7 +52,7 @@ int RunTerm(const Command& command) {
     PortPrinter printer(port);
     const InterruptHandler interrupt([&printer] { printer.Interrupt(); });
     // Only now: a Ctrl-C answered by the prompt must already close the port in order.
-    PrintError("connected to " + command.port + "; Ctrl-] quits, Ctrl-T h shows the menu; received text comes in "
+    PrintError("connected to " + port.Name() + "; Ctrl-] quits, Ctrl-T h shows the menu; received text comes in "
                "bursts, once a second");
     TermKeys keys(command.lineEnd);
     std::string typed;
