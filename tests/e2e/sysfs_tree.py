@@ -20,7 +20,8 @@ class SysfsTree:
         subprocess.run(command, check=True)
 
     def add_usb_serial(self, name, node_target, **usb):
-        """A usb-serial adapter port; usb: port, vendor, product, serial (the tree's defaults else)."""
+        """A usb-serial adapter port; usb: port, vendor, product, serial, manufacturer, product_name
+        (the tree's defaults else)."""
         self._add("usb-serial", name, node_target, **usb)
 
     def add_cdc_acm(self, name, node_target, port="1-2", vendor="2341", product="0043", serial="75833353035351C0E0D1"):

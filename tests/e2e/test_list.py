@@ -66,7 +66,7 @@ class ListTest(E2ECase):
             self.addCleanup(os.close, slave)
             slaves[name] = os.ttyname(slave)
         self.tree.add_usb_serial("ttyUSB0", slaves["ttyUSB0"], port="3-1.4", vendor="0403", product="6015",
-                                 serial="DN05ABCD", strings={"manufacturer": "FTDI", "product": "FT231X USB UART"})
+                                 serial="DN05ABCD", manufacturer="FTDI", product_name="FT231X USB UART")
         self.tree.add_cdc_acm("ttyACM0", slaves["ttyACM0"], port="1-2", vendor="2341", product="0043", serial="")
         self.tree.add_built_in("ttyS0", slaves["ttyS0"])
         plain = self.qev_uart("list")

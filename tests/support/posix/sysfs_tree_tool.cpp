@@ -3,11 +3,11 @@
 // its seeds.
 //
 //     qev_sysfs_tree ROOT SHAPE NAME [node=PATH|none] [port=1-2] [vendor=2341] [product=0043]
-//                    [serial=S] [interface=N]
+//                    [serial=S] [manufacturer=M] [product_name=P] [interface=N]
 //
 // ROOT holds sys/ and dev/ ("/" inside a private system). SHAPE is usb-serial, cdc-acm,
 // built-in, placeholder or virtual; the usb ones take the device's port and ids (an empty
-// serial: none), usb-serial the number of its interface. The device node is a regular file,
+// serial: none; the strings: none when not given), usb-serial the number of its interface. The device node is a regular file,
 // a link to PATH (a pseudo-terminal slave) with node=PATH, and missing with node=none.
 #include "posix/sysfs_tree.h"
 
@@ -17,12 +17,25 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
+// The device's own strings, `manufacturer` and `product`, on the USB device the tty below
+// `entry` hangs off.
+void WriteUsbStrings(testsupport::SysfsTree& tree, std::string entry, std::map<std::string, std::string>& options) {
+    while (entry.find('/') != std::string::npos && access(tree.path(entry + "/idVendor").c_str(), F_OK) != 0) {
+        entry = entry.substr(0, entry.rfind('/'));
+    }
+    for (auto [key, attribute] : {std::pair{"manufacturer", "manufacturer"}, {"product_name", "product"}}) {
+        if (options.count(key) != 0) tree.writeFile(entry + "/" + attribute, options[key] + "\n", 0444);
+    }
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: qev_sysfs_tree ROOT usb-serial|cdc-acm|built-in|placeholder|virtual NAME "
-                         "[node=PATH|none] [port=P] [vendor=V] [product=P] [serial=S] [interface=N]\n");
+                         "[node=PATH|none] [port=P] [vendor=V] [product=P] [serial=S] [manufacturer=M] "
+                         "[product_name=P] [interface=N]\n");
     return 2;
 }
 
@@ -51,9 +64,9 @@ int main(int argc, char** argv) {
 
     testsupport::SysfsTree tree{std::string(argv[1])};
     if (shape == "usb-serial") {
-        tree.addUsbSerial(name, usb, interfaceNumber, node);
+        WriteUsbStrings(tree, tree.addUsbSerial(name, usb, interfaceNumber, node), options);
     } else if (shape == "cdc-acm") {
-        tree.addCdcAcm(name, usb, node);
+        WriteUsbStrings(tree, tree.addCdcAcm(name, usb, node), options);
     } else if (shape == "built-in") {
         tree.addBuiltIn(name, node);
     } else if (shape == "placeholder") {
