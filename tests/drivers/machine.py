@@ -3,6 +3,7 @@
 The guest's console (its ttyS0) is a pty too: the runner sends it shell lines and reads
 their output, each answered by the guest's init with "@@RC status"."""
 
+import contextlib
 import json
 import os
 import re
@@ -46,6 +47,24 @@ class FarEnd:
             if not chunk:
                 return bytes(data)
             data += chunk
+
+    @contextlib.contextmanager
+    def sinking(self):
+        """Reads and drops everything meanwhile: QEMU stalls (QMP with it) on a full pty."""
+        stop = threading.Event()
+
+        def sink():
+            while not stop.is_set():
+                select.select([self.master], [], [], 0.05)
+                self.drain()
+
+        thread = threading.Thread(target=sink, daemon=True)
+        thread.start()
+        try:
+            yield
+        finally:
+            stop.set()
+            thread.join()
 
     def read_exactly(self, count, timeout):
         data = bytearray()

@@ -228,7 +228,124 @@ def data_both_ways(guest, results):
             check(status == 0 and "@@RECEIVED %d exact" % DATA_SIZE in text, text)
 
 
-SCENARIOS = [discovery, framing, modem_lines, xonxoff, rtscts, ftdi_refusal, data_both_ways]
+# ---- exclusive use ---------------------------------------------------------------------
+
+def exclusive_use(guest, results):
+    with results.case("8250 exclusive use: a second process is refused with 5; a holder killed by SIGKILL lets go"):
+        since = guest.start("qev-probe hold %d %s --until-killed & echo $! > /tmp/holder" % (NUMBER[ISA], ISA))
+        guest.console.wait_for(r"^@@STATE .*\n", since, 30)
+        status, second = guest.run("qev-probe hold %d %s </dev/null" % (NUMBER[ISA], ISA))
+        guest.run("kill -9 $(cat /tmp/holder); wait")
+        status, third = guest.run("qev-probe hold %d %s </dev/null" % (NUMBER[ISA], ISA))
+        check(re.search(r"^Failed to open handle to serial device\.\nDevicePath = %s, GetLastError\(\) = 5$"
+                        % re.escape(ISA), second, re.M) and "handle=invalid" in second,
+              "the second open:\n" + second)
+        check("@@OPENED status=0 handle=valid" in third and "@@CLOSED result=1" in third,
+              "the open after the holder was killed:\n" + third)
+
+
+# ---- qev-uart in the guest ---------------------------------------------------------------
+
+def qev_uart_commands(guest, results):
+    with results.case("qev-uart send in the guest, with settings, to the far end"):
+        guest.isa.drain()
+        status, text = guest.run("qev-uart send %d 'hello, far end' --baud 57600 --data 8 --parity even --stop 2"
+                                 % NUMBER[ISA])
+        got = guest.isa.read_exactly(14, 10)
+        line = guest.isa.line()
+        check(status == 0, "qev-uart send ended with %d:\n%s" % (status, text))
+        check(got == b"hello, far end", "the far end got %r" % got)
+        check(line == {"baud": 57600, "cstopb": True}, "the far end's line: %s" % line)
+    with results.case("qev-uart recv in the guest, with settings, from the far end"):
+        since = guest.start("qev-uart recv %d --count 12 --baud 38400 --parity odd --xonxoff off" % NUMBER[PCI])
+        guest.console.wait_for(r"^ParamMask\.BaudSet 1 :: Dcb\.BaudRate : 38400\n", since, 30)
+        time.sleep(0.5)
+        guest.pci.write(b"from the far")
+        status, text = guest.finish(since, 30)
+        check(status == 0 and "from the far" in text, "qev-uart recv ended with %d:\n%s" % (status, text))
+        check(guest.pci.line()["baud"] == 38400, "the far end's line: %s" % guest.pci.line())
+    with results.case("qev-uart term in the guest: keys to the far end, its answer on the terminal, Ctrl-] ends"):
+        guest.pci.drain()
+        since = guest.start("qev-uart term %d --baud 19200 --xonxoff off" % NUMBER[PCI])
+        guest.console.wait_for(r"^ParamMask\.BaudSet 1 :: Dcb\.BaudRate : 19200\n", since, 30)
+        time.sleep(0.5)
+        guest.console.far.write(b"typed keys")
+        keys = guest.pci.read_exactly(10, 10)
+        guest.pci.write(b"the answer")
+        guest.console.wait_for(r"the answer", since, 15)
+        guest.console.far.write(b"\x1d")
+        status, text = guest.finish(since, 30)
+        check(keys == b"typed keys", "the far end got %r" % keys)
+        check(status == 0, "qev-uart term ended with %d:\n%s" % (status, text))
+
+
+# ---- unplugging ------------------------------------------------------------------------
+
+def listed_paths(text):
+    return [path for path, _ in parse_blocks(text)]
+
+
+def replug(guest):
+    """Plugs the adapter back, once QEMU has let go of the one unplugged (device_del only asks)."""
+    deadline = time.monotonic() + 15
+    while True:
+        try:
+            guest.qmp_command("device_add", driver="usb-serial", id="usb1", bus="xhci.0", chardev="usb",
+                              serial="QEV-FT-0001", **{"always-plugged": True})
+            return
+        except machine.GuestError:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.2)
+
+
+def unplugging(guest, results):
+    since = guest.start("qev-probe unplug %d" % NUMBER[FTDI])
+    with results.case("FTDI unplugged while a read waits: a clean raise, then Close succeeds"):
+        guest.console.wait_for(r"^@@READING\n", since, 30)
+        time.sleep(1)
+        guest.qmp_command("device_del", id="usb1")
+        found = guest.console.wait_for(r"^@@(RAISED|RETURNED) .*\n", since, 30)
+        closed = guest.console.wait_for(r"^@@CLOSED .*\n", since, 30)
+        check(found.group(1) == "RAISED", "the read: " + found.group(0))
+        check(re.search(r"GetOverlappedResult\(\) for ReadFile\(\) failed\. \(GetLastError\(\) = 0x[0-9a-f]+\)",
+                        found.group(0)), "the raise: " + found.group(0))
+        check(closed.group(0).startswith("@@CLOSED result=1 status=0"), closed.group(0))
+    with results.case("FTDI unplugged: the next listing no longer shows it"):
+        start = guest.console.wait_for(r"^@@LISTING\n", since, 30)
+        end = guest.console.wait_for(r"^@@LISTED .*\n", start.end(), 30)
+        gone = listed_paths(guest.console.text[start.end():end.start()])
+        check(gone == [CONSOLE, ISA, PCI], "listed %s" % gone)
+    with results.case("FTDI plugged back: listed again, under a new number, and it opens"):
+        ask = guest.console.wait_for(r"^@@REPLUG\n", since, 30)
+        replug(guest)
+        guest.console.send("")
+        end = guest.console.wait_for(r"^@@LISTED .*\n", ask.end(), 30)
+        back = listed_paths(guest.console.text[ask.end():end.start()])
+        check(back == [CONSOLE, ISA, PCI, FTDI], "listed %s" % back)
+        # The process's table: the open's enumeration (4 entries), the listing without the
+        # adapter (3), this listing (4).
+        number = 4 + 3 + back.index(FTDI) + 1
+        guest.console.send(str(number))
+        opened = guest.console.wait_for(r"^@@OPENED .*\n", end.end(), 30)
+        check("Opening port '%s'" % FTDI in guest.console.text[end.end():opened.end()] and
+              "handle=valid" in opened.group(0), guest.console.text[end.end():opened.end()])
+    with results.case("FTDI unplugged while a write is in flight: a clean raise, then Close succeeds"):
+        writing = guest.console.wait_for(r"^@@WRITING\n", since, 30)
+        with guest.ftdi.sinking():
+            time.sleep(0.5)
+            guest.qmp_command("device_del", id="usb1")
+            found = guest.console.wait_for(r"^@@(RAISED|SENT|STATUS) .*\n", writing.end(), 60)
+        status, text = guest.finish(since, 30)
+        check(found and found.group(1) == "RAISED", "the write: %s" % (found.group(0) if found else text[-2000:]))
+        check("@@CLOSED result=1 status=0" in text[text.index("@@WRITING"):], text[-2000:])
+        check(status == 0, "the probe ended with %d" % status)
+    replug(guest)
+    guest.run("n=0; while [ ! -e /dev/ttyUSB0 ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done")
+
+
+SCENARIOS = [discovery, framing, modem_lines, xonxoff, rtscts, ftdi_refusal, data_both_ways, exclusive_use,
+             qev_uart_commands, unplugging]
 
 
 def run_all(guest, results, only=None):

@@ -18,5 +18,6 @@ stty -echo
 echo "@@READY"
 while IFS= read -r line; do
     eval "$line"
-    echo "@@RC $?"
+    # On a line of its own even after output that ends without a line break.
+    printf '\n@@RC %d\n' "$?"
 done

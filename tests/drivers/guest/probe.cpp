@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <grp.h>
 #include <string>
 #include <unistd.h>
@@ -191,6 +192,22 @@ int Receive(int argc, char** argv) {
     return raised || wrong != bytes.size() ? 1 : 0;
 }
 
+// Until the kernel has named a USB serial tty again, for at most 15 s.
+void WaitForAdapter() {
+    for (int i = 0; i < 150; ++i) {
+        DIR* ttys = opendir("/sys/class/tty");
+        bool found = false;
+        while (ttys != nullptr && !found) {
+            const dirent* entry = readdir(ttys);
+            if (entry == nullptr) break;
+            found = std::strncmp(entry->d_name, "ttyUSB", 6) == 0;
+        }
+        if (ttys != nullptr) closedir(ttys);
+        if (found) return;
+        usleep(100000);
+    }
+}
+
 // unplug PORT: one process through an unplug and a replug of the adapter behind PORT: a read
 // waiting when it goes, a listing without it, a listing with it back, then (the runner names
 // the new number) an open of the new number and a write in flight when it goes again.
@@ -216,13 +233,14 @@ int Unplug(int argc, char** argv) {
     Say("LISTED status=" + std::to_string(status));
     Say("REPLUG");
     AwaitRunner();
+    WaitForAdapter();
     QEV_UART_List(&status);
     Say("LISTED status=" + std::to_string(status));
     const int again = std::atoi(AwaitRunner().c_str());
     h = OpenPort(again, keep);
     if (!Usable(h)) return 1;
     Say("WRITING");
-    if (WritePattern(h, 1u << 20)) Say("SENT all");
+    if (WritePattern(h, 64u << 20)) Say("SENT all");
     ClosePort(h);
     return 0;
 }
