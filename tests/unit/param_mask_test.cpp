@@ -119,7 +119,7 @@ TEST(ApplyParamMask, ChangesExactlyTheBitsTheMaskSelects) {
     }
 }
 
-// The cases the contract names, in terms of fields.
+// The merge cases that matter, in terms of fields.
 DCB Device() {
     DCB d{};
     d.DCBlength = sizeof(DCB);
