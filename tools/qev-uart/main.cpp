@@ -1,5 +1,6 @@
 // qev-uart: the library's host program, and the reference example of a host. It uses the
 // six exports of QEV_SDK_Uart.h and nothing else of the library.
+#include "arguments.h"
 #include "commands.h"
 #include "failure_words.h"
 #include "help.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,7 +41,8 @@ int Run(const host::Command& command) {
 
 int main(int argc, char** argv) {
     const host::TerminalModes modes;
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = host::ProgramArguments(argc, argv);
+    const std::vector<std::string_view> args(arguments.begin(), arguments.end());
     const host::ParseResult parsed = host::ParseCommandLine(args);
     if (!parsed.command) {
         host::PrintError(parsed.error);

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "code_page.h"
 #include "port_handle.h"
 #include "print.h"
 #include "streams.h"
@@ -17,6 +18,11 @@ int RunSend(const Command& command) {
             return source.usage ? 2 : 1;
         }
         text = source.text;
+    }
+    if (const std::optional<std::size_t> outside = FirstCharacterOutsideCodePage(text)) {
+        PrintError("the text holds a character at byte " + std::to_string(*outside) +
+                   " that the system's code page cannot carry, and the library sends text in that code page");
+        return 2;
     }
     // Standard input is read by now, so the library may have a terminal of its own there.
     const LibraryTerminal terminal(Stream::Input);
