@@ -165,12 +165,16 @@ def xonxoff(guest, results):
         guest.isa.drain()
         guest.isa.write(b"\x13")
         time.sleep(0.5)
+        mark = guest.console.mark()
         guest.console.send("write 64")
         held = guest.isa.read_exactly(64, 2)
+        pending = "@@WROTE" not in guest.console.text[mark:]
         guest.isa.write(b"\x11")
         sent = held + guest.isa.read_exactly(64 - len(held), 10)
+        guest.console.wait_for(r"^@@WROTE .*\n", mark, 10)
         hold.close()
         seen = hold.state
+        check(pending, "the write completed while XOFF held its bytes")
         check(seen["ixon"] == "1" and seen["ixoff"] == "1" and seen["vstart"] == "17" and seen["vstop"] == "19",
               "the driver holds %s" % seen)
         check(held == b"", "%d bytes went out under XOFF" % len(held))
@@ -182,6 +186,20 @@ def xonxoff(guest, results):
 
 
 def rtscts(guest, results):
+    with results.case("8250 RTS/CTS with CTS low: the write stays pending; a close ends it with 995 at once"):
+        guest.isa.drain()
+        hold = Hold(guest, ISA, "--baud 115200 --rtscts on")
+        mark = guest.console.mark()
+        guest.console.send("write-close 64 2000")
+        took = guest.console.wait_for(r"^@@CLOSE-TOOK ms=(\d+)\n", mark, 40)
+        text = hold.close()
+        out = guest.isa.drain()
+        check(hold.state["crtscts"] == "1" and hold.state["cts"] == "0", "the driver holds %s" % hold.state)
+        check(re.search(r"^@@RAISED after=0 .*GetLastError\(\) = 0x3e3\)$", text, re.M),
+              "the write did not end as aborted:\n" + text)
+        check("@@WROTE" not in text, "the write completed though CTS held its bytes:\n" + text)
+        check(int(took.group(1)) < 1000, "the close took %s ms" % took.group(1))
+        check(out == b"", "%d bytes went out with CTS low" % len(out))
     for setting, flag in (("on", "1"), ("off", "0")):
         with results.case("8250 RTS/CTS %s: CRTSCTS %s" % (setting, "set" if flag == "1" else "cleared")):
             hold = Hold(guest, ISA, "--rtscts " + setting)

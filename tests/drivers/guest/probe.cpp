@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <grp.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -119,7 +120,7 @@ bool WritePattern(HANDLE h, std::size_t total) {
 
 // hold PORT DEVICE [SETTINGS] [--until-killed]: open, report the driver's state, then do what
 // the runner asks, a line each: "write N" (N pattern bytes), "read" (one read), "state"
-// (report again), an empty line (close and end). With --until-killed it keeps the port until
+// (report again), "write-close N MS" (see there), an empty line (close and end). With --until-killed it keeps the port until
 // the process is killed.
 int Hold(int argc, char** argv) {
     Options o;
@@ -136,6 +137,22 @@ int Hold(int argc, char** argv) {
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
                 Say("WROTE ms=" + std::to_string(ms));
             }
+        } else if (line.rfind("write-close ", 0) == 0) {
+            // "write-close N MS": N pattern bytes, the port closed from another thread MS
+            // milliseconds into the write.
+            char* rest = nullptr;
+            const std::size_t count = std::strtoul(line.c_str() + 12, &rest, 10);
+            const long delay = std::strtol(rest, nullptr, 10);
+            std::thread closer([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                const Clock::time_point start = Clock::now();
+                ClosePort(h);
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+                Say("CLOSE-TOOK ms=" + std::to_string(ms));
+            });
+            if (WritePattern(h, count)) Say("WROTE");
+            closer.join();
+            h = nullptr;
         } else if (line == "read") {
             std::vector<unsigned char> bytes;
             QEV_UART_Read(h, &bytes);

@@ -2,9 +2,11 @@
 
 #include "platform/posix/base/errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace posix {
@@ -45,6 +47,30 @@ WaitResult WaitForLine(int tty, short events, int wake, const std::optional<Dura
 Transfer Ended(DWORD count, int error) {
     if (count > 0) return {count, ERROR_SUCCESS};
     return {0, WindowsErrorFromErrno(error)};
+}
+
+// A Windows write completes once its bytes have left the port, so a write that flow control
+// holds stays pending; a tty takes the bytes into its output queue at once, so the write
+// waits until that queue is empty. No descriptor becomes ready when it empties: the queue
+// is looked at again after pauses that grow to a few milliseconds, beside the wake
+// descriptor so that a close ends the wait.
+Transfer AwaitLeaving(int tty, int wake, DWORD sent, const std::optional<Duration>& total, Clock::time_point start) {
+    constexpr Duration kLongestPause = std::chrono::milliseconds(8);
+    Duration pause = std::chrono::microseconds(250);
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(tty, TIOCOUTQ, &queued) != 0) return {sent, WindowsErrorFromErrno(errno)};
+        if (queued == 0) return {sent, ERROR_SUCCESS};
+        const Step step = NextWriteStep(total, Clock::now() - start);
+        if (step.finished) return {sent, ERROR_SUCCESS};
+        const Duration wait = step.wait ? std::min(pause, *step.wait) : pause;
+        // No events asked of the line: poll still says when it hangs up.
+        const WaitResult w = WaitForLine(tty, 0, wake, wait);
+        if (w.woke == Woke::Abort) return {sent, ERROR_OPERATION_ABORTED};
+        if (w.woke == Woke::Failure) return {sent, WindowsErrorFromErrno(w.error)};
+        if (w.hungUp) return {sent, WindowsErrorFromErrno(EIO)};
+        pause = std::min(pause * 2, kLongestPause);
+    }
 }
 
 }  // namespace
@@ -100,7 +126,7 @@ Transfer WriteToLine(int tty, int wake, const unsigned char* data, DWORD size, c
         if (w.woke == Woke::Failure) return {sent, WindowsErrorFromErrno(w.error)};
         hungUp = w.hungUp;
     }
-    return {sent, ERROR_SUCCESS};
+    return AwaitLeaving(tty, wake, sent, total, start);
 }
 
 }  // namespace posix

@@ -18,8 +18,8 @@ struct Transfer {
 // or, when nothing has, with the code for a hung-up line; a wake with ERROR_OPERATION_ABORTED.
 Transfer ReadFromLine(int tty, int wake, unsigned char* buffer, DWORD size, const ReadPlan& plan);
 
-// Writes everything, or what the total time-out lets through (a time-out still completes
-// the request, as on Windows).
+// Writes everything and waits until it has left the driver's output queue, or until the
+// total time-out (which still completes the request, as on Windows).
 Transfer WriteToLine(int tty, int wake, const unsigned char* data, DWORD size, const std::optional<Duration>& total);
 
 }  // namespace posix

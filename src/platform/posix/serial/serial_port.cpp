@@ -11,6 +11,7 @@
 #include <new>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <utility>
 
@@ -75,6 +76,15 @@ int ApplyModemLines(int fd, const ModemLineRequest& request) {
         return errno;
     }
     return 0;
+}
+
+// What a write that the close ended left in the output queue. Windows drops it; a tty's last
+// close would wait for it to go out, up to the driver's closing wait (30 s on a UART whose
+// flow control holds it). Only a queue that holds bytes is flushed: a pseudo-terminal counts
+// none, and flushing it would take from its master what the peer has not read yet.
+void DropUnsentOutput(int fd) {
+    int queued = 0;
+    if (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) ::tcflush(fd, TCOFLUSH);
 }
 
 }  // namespace
@@ -245,6 +255,7 @@ void SerialPort::Shutdown() {
     EndRequests();
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [&] { return running_ == 0; });
+    DropUnsentOutput(tty_.Get());
     exclusive_.Release(tty_.Get());
 }
 
