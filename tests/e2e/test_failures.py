@@ -27,6 +27,11 @@ class FailureTest(E2ECase):
         self.assertEqual(console.finish(), 0)
         self.assertIn(b"130 when Ctrl-C ended recv or term", console.output())
 
+    def test_version_names_the_program_and_the_library(self):
+        console = self.qev_uart("--version")
+        self.assertEqual(console.finish(), 0)
+        self.assertEqual(console.output(), b"qev-uart 6.0.0, QEV_SDK_Uart library 6.0\n")
+
     def hold_the_port(self):
         holder = self.qev_uart("recv", "1")
         self.assert_waits_for(holder, OPEN_DONE)

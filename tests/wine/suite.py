@@ -358,6 +358,60 @@ def qev_uart_sends_to_a_port_named_as_listed(wine):
 
 
 @case
+def qev_uart_recv_into_a_file(wine):
+    # Standard output a file, in a terminal: the library reads with the console, the bytes go
+    # into the file as they came.
+    path = os.path.join(wine.results, "received.bin")
+    data = b"line\r\nnext\n\x00\xff"
+    with SerialPeer(wine, 4) as peer:
+        command = shlex.join(wine.command("qev-uart.exe", ["recv", "1", "--count", str(len(data)), "--baud", "9600"]))
+        program = subprocess.Popen(["script", "-qec", command + " > " + shlex.quote(path) + " 2> " + shlex.quote(path + ".err"), "/dev/null"],
+                                   env=wine.environment("4"), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.monotonic() + PEER_TIMEOUT
+        while peer.termios()[5] != termios.B9600 and program.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        peer.send(data)
+        code = wait(program)
+    with open(path + ".err", "rb") as f:
+        errors = f.read()
+    expect(code == 0, "qev-uart recv > file: exit code %d, errors %r" % (code, errors))
+    with open(path, "rb") as f:
+        received = f.read()
+    expect(received == data, "the file holds %r, expected %r" % (received, data))
+
+
+@case
+def qev_uart_sends_standard_input_from_a_file(wine):
+    # Standard input a file, in a terminal: the text is read whole, the library writes with the
+    # console in its place.
+    path = os.path.join(wine.results, "to-send.txt")
+    text = b"from a file\r\n" * 200
+    with open(path, "wb") as f:
+        f.write(text)
+    with SerialPeer(wine, 4) as peer:
+        command = shlex.join(wine.command("qev-uart.exe", ["send", "1", "-"]))
+        program = subprocess.Popen(["script", "-qec", command + " < " + shlex.quote(path), "/dev/null"],
+                                   env=wine.environment("4"), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        received = peer.receive(len(text), program)
+        code = wait(program)
+    expect(code == 0, "qev-uart send 1 - < file: exit code %d" % code)
+    expect(received == text, "the peer received %d bytes, %r..., expected %d" % (len(received), received[:40], len(text)))
+
+
+@case
+def qev_uart_recv_without_any_console_says_so(wine):
+    with SerialPeer(wine, 4):
+        done = subprocess.run(wine.command("qev-uart.exe", ["recv", "1", "--quiet"]), env=wine.environment("4"),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=RUN_TIMEOUT)
+    expect(done.returncode == 1, "qev-uart recv without a console: exit code %d" % done.returncode)
+    expect(b"recv needs a terminal for the library's reads" in done.stderr, "standard error: %r" % done.stderr)
+    expect(done.stdout == b"", "standard output: %r" % done.stdout)
+
+
+@case
 def qev_uart_list_verbose_keeps_the_librarys_blocks(wine):
     code, out = wine.run("qev-uart.exe", ["list", "-v"], ports=TWO_PORTS)
     expect(code == 0, "qev-uart list -v: exit code %d, expected 0" % code)

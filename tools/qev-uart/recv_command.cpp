@@ -16,14 +16,16 @@ int RunRecv(const Command& command) {
     // Redirected, standard output holds the received bytes only; the library reads with a
     // terminal of the program's own and its lines go to standard error.
     const bool redirected = !IsTerminal(Stream::Output);
+    PortHandle port(command, redirected ? LinesTo::Errors : LinesTo::Output);
+    if (!port) return 1;
+    // Only now: the open moves standard output for its lines, and on Windows the standard
+    // handle with it.
     LibraryTerminal terminal(Stream::Output);
     if (!terminal.Ready()) {
         PrintError("recv needs a terminal for the library's reads, and none could be had (" + terminal.Problem() +
                    "): run it in a terminal");
         return 1;
     }
-    PortHandle port(command, redirected ? LinesTo::Errors : LinesTo::Output);
-    if (!port) return 1;
     // Ctrl-C closes the port, which ends the waiting read, and the output is finished in order.
     const InterruptHandler interrupt([&port] { port.Close(); });
     HexDump hex;
