@@ -171,6 +171,43 @@ TEST(CommStateMapping, TheUartsStopBitRulesAndRangesDecideValidity) {
     }
 }
 
+TEST(CommStateMapping, OnlyWhatATtyCanDoIsCarriedOut) {
+    struct Case {
+        const char* name;
+        void (*change)(DCB&);
+        bool carriedOut;
+    };
+    const Case cases[] = {
+        {"a plain line", [](DCB&) {}, true},
+        {"DSR output flow", [](DCB& d) { d.fOutxDsrFlow = 1; }, false},
+        {"DSR sensitivity", [](DCB& d) { d.fDsrSensitivity = 1; }, false},
+        {"DTR handshake", [](DCB& d) { d.fDtrControl = DTR_CONTROL_HANDSHAKE; }, false},
+        {"DTR off", [](DCB& d) { d.fDtrControl = DTR_CONTROL_DISABLE; }, true},
+        {"CTS output flow without RTS handshake", [](DCB& d) { d.fOutxCtsFlow = 1; }, false},
+        {"RTS handshake without CTS output flow", [](DCB& d) { d.fRtsControl = RTS_CONTROL_HANDSHAKE; }, false},
+        {"CTS output flow with RTS toggle",
+         [](DCB& d) {
+             d.fOutxCtsFlow = 1;
+             d.fRtsControl = RTS_CONTROL_TOGGLE;
+         },
+         false},
+        {"RTS/CTS both ways",
+         [](DCB& d) {
+             d.fOutxCtsFlow = 1;
+             d.fRtsControl = RTS_CONTROL_HANDSHAKE;
+         },
+         true},
+        {"RTS toggle (the device decides)", [](DCB& d) { d.fRtsControl = RTS_CONTROL_TOGGLE; }, true},
+        {"RTS off", [](DCB& d) { d.fRtsControl = RTS_CONTROL_DISABLE; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DCB dcb = ValidDcb();
+        c.change(dcb);
+        EXPECT_EQ(posix::DcbCanBeCarriedOut(dcb), c.carriedOut);
+    }
+}
+
 TEST(CommStateMapping, ReadingBackFillsTheWholeBlockAndKeepsWhatTheLineLacks) {
     DCB kept{};
     std::memset(&kept, 0xA5, sizeof kept);
@@ -235,7 +272,7 @@ TEST(CommStateMapping, BinaryLineSwitchesOffCookingAndKeepsTheDcbSettings) {
     EXPECT_EQ(line.cc[VMIN], 1);
     EXPECT_EQ(line.cc[VTIME], 0);
     // Everything a DCB reads is the same before and after.
-    const DCB kept = posix::InitialKept(cooked, {false, false, false});
+    const DCB kept = posix::InitialKept(cooked, {false, false, false, false});
     const DCB before = posix::DcbFromLine(cooked, kept);
     const DCB after = posix::DcbFromLine(line, kept);
     EXPECT_EQ(std::memcmp(&before, &after, sizeof(DCB)), 0);
@@ -250,11 +287,13 @@ TEST(CommStateMapping, InitialHandshakeAndLinesComeFromTheDevice) {
         DWORD cts, dtr, rts;
     };
     const Case cases[] = {
-        {"no modem lines: both read as raised", false, {false, false, false}, 0, DTR_CONTROL_ENABLE,
+        {"no modem lines: both read as raised", false, {false, false, false, false}, 0, DTR_CONTROL_ENABLE,
          RTS_CONTROL_ENABLE},
-        {"both lines up", false, {true, true, true}, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE},
-        {"both lines down", false, {true, false, false}, 0, DTR_CONTROL_DISABLE, RTS_CONTROL_DISABLE},
-        {"RTS/CTS handshake", true, {true, true, false}, 1, DTR_CONTROL_ENABLE, RTS_CONTROL_HANDSHAKE},
+        {"both lines up", false, {true, true, true, false}, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE},
+        {"both lines down", false, {true, false, false, false}, 0, DTR_CONTROL_DISABLE, RTS_CONTROL_DISABLE},
+        {"RTS/CTS handshake", true, {true, true, false, false}, 1, DTR_CONTROL_ENABLE, RTS_CONTROL_HANDSHAKE},
+        {"RS-485 mode left on: RTS toggle", false, {true, true, false, true}, 0, DTR_CONTROL_ENABLE,
+         RTS_CONTROL_TOGGLE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,7 +316,7 @@ TEST(CommStateMapping, ControlModesSetTheModemLines) {
         {DTR_CONTROL_DISABLE, RTS_CONTROL_DISABLE, LineLevel::Low, LineLevel::Low},
         {DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE, LineLevel::High, LineLevel::High},
         {DTR_CONTROL_HANDSHAKE, RTS_CONTROL_HANDSHAKE, LineLevel::High, LineLevel::LeftToDriver},
-        {DTR_CONTROL_ENABLE, RTS_CONTROL_TOGGLE, LineLevel::High, LineLevel::Low},
+        {DTR_CONTROL_ENABLE, RTS_CONTROL_TOGGLE, LineLevel::High, LineLevel::LeftToDriver},
     };
     for (const Case& c : cases) {
         DCB dcb = ValidDcb();

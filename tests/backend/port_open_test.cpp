@@ -309,7 +309,7 @@ TEST(SetCommState, ValuesTheDeviceCannotTakeChangeNothing) {
     Observer observer(p.pty.slavePath());
     DCB good{};
     ASSERT_TRUE(platform::GetCommState(p.port, &good));
-    good.fDsrSensitivity = 1;
+    good.fDtrControl = DTR_CONTROL_DISABLE;
     ASSERT_TRUE(platform::SetCommState(p.port, &good));
     const posix::LineAttributes before = observer.line();
 
@@ -346,12 +346,21 @@ TEST(SetCommState, ValuesTheDeviceCannotTakeChangeNothing) {
         {"even parity", [](DCB& d) { d.Parity = EVENPARITY; }},
         {"mark parity", [](DCB& d) { d.Parity = MARKPARITY; }},
         {"space parity", [](DCB& d) { d.Parity = SPACEPARITY; }},
+        // Valid, but nothing on Linux carries them out.
+        {"DSR output flow", [](DCB& d) { d.fOutxDsrFlow = 1; }},
+        {"DSR sensitivity", [](DCB& d) { d.fDsrSensitivity = 1; }},
+        {"DTR handshake", [](DCB& d) { d.fDtrControl = DTR_CONTROL_HANDSHAKE; }},
+        {"CTS output flow alone: CRTSCTS would drive RTS too", [](DCB& d) { d.fOutxCtsFlow = 1; }},
+        {"RTS handshake alone: CRTSCTS would hold output on CTS too",
+         [](DCB& d) { d.fRtsControl = RTS_CONTROL_HANDSHAKE; }},
+        // A pseudo-terminal has no RS-485 mode.
+        {"RTS toggle", [](DCB& d) { d.fRtsControl = RTS_CONTROL_TOGGLE; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DCB bad = good;
         bad.BaudRate = 57600;  // a valid change riding along must not happen either
-        bad.fDsrSensitivity = 0;
+        bad.fDtrControl = DTR_CONTROL_ENABLE;
         c.change(bad);
         EXPECT_FALSE(platform::SetCommState(p.port, &bad));
         EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_PARAMETER);
@@ -372,14 +381,12 @@ TEST(SetCommState, WhatTheLineCannotHoldIsKeptAndReadBack) {
     PortOnPty p;
     DCB dcb{};
     ASSERT_TRUE(platform::GetCommState(p.port, &dcb));
-    dcb.fOutxDsrFlow = 1;
-    dcb.fDsrSensitivity = 1;
     dcb.fTXContinueOnXoff = 1;
     dcb.fErrorChar = 1;
     dcb.fNull = 1;
     dcb.fAbortOnError = 1;
-    dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
-    dcb.fRtsControl = RTS_CONTROL_TOGGLE;
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
     dcb.XonLim = 100;
     dcb.XoffLim = 200;
     dcb.ErrorChar = '~';
@@ -389,6 +396,39 @@ TEST(SetCommState, WhatTheLineCannotHoldIsKeptAndReadBack) {
     DCB back{};
     ASSERT_TRUE(platform::GetCommState(p.port, &back));
     EXPECT_EQ(std::memcmp(&back, &dcb, sizeof(DCB)), 0);
+}
+
+// A tty keeps its termios between opens: RTS/CTS left on by an earlier open comes back as
+// both halves, and a block that then asks for one half only is refused, not half done.
+TEST(SetCommState, HardwareFlowKeptFromAnEarlierOpenIsNotSplit) {
+    testsupport::PtyPair pty;
+    Observer observer(pty.slavePath());
+    HANDLE port = OpenPort(pty.slavePath());
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    DCB dcb{};
+    ASSERT_TRUE(platform::GetCommState(port, &dcb));
+    dcb.fOutxCtsFlow = 1;
+    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    ASSERT_TRUE(platform::SetCommState(port, &dcb));
+    ASSERT_TRUE(platform::CloseHandle(port));
+
+    port = OpenPort(pty.slavePath());
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    DCB kept{};
+    ASSERT_TRUE(platform::GetCommState(port, &kept));
+    EXPECT_EQ(kept.fOutxCtsFlow, 1u);
+    EXPECT_EQ(kept.fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
+    DCB rtsOn = kept;
+    rtsOn.fRtsControl = RTS_CONTROL_ENABLE;
+    EXPECT_FALSE(platform::SetCommState(port, &rtsOn));
+    EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(observer.attributes().c_cflag & CRTSCTS, static_cast<tcflag_t>(CRTSCTS));
+    DCB neither = kept;
+    neither.fOutxCtsFlow = 0;
+    neither.fRtsControl = RTS_CONTROL_ENABLE;
+    ASSERT_TRUE(platform::SetCommState(port, &neither));
+    EXPECT_EQ(observer.attributes().c_cflag & CRTSCTS, 0u);
+    EXPECT_TRUE(platform::CloseHandle(port));
 }
 
 TEST(GetCommState, FillsTheWholeBlock) {

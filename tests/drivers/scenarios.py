@@ -222,6 +222,48 @@ def ftdi_refusal(guest, results):
         check("@@CLOSED result=1" in text, text)
 
 
+LINE_KEYS = ("data", "parity", "stop", "baud", "crtscts", "ixon", "dtr", "rts")
+
+
+def refused_with_87(text):
+    return re.search(r"SetCommState\(\) failed.*\nGetLastError\(\) = 87$", text, re.M)
+
+
+def refusals(guest, results):
+    hold = Hold(guest, ISA, "--baud 9600 --data 7 --parity even --stop 1 --rtscts off --xonxoff off --dtr on --rts on")
+    hold.close()
+    before = {k: hold.state[k] for k in LINE_KEYS}
+    for name, setting in (("DSR output flow", "--dsrflow on"), ("DSR sensitivity", "--dsr-sensitivity on"),
+                          ("DTR handshake", "--dtr handshake"), ("RTS toggle (no RS-485 mode)", "--rts toggle"),
+                          ("CTS output flow without RTS handshake", "--ctsflow on")):
+        with results.case("8250: %s is refused with 87, the line left as it was" % name):
+            hold = Hold(guest, ISA, "--baud 57600 " + setting)
+            hold.close()
+            check(refused_with_87(hold.text), "no refusal with 87:\n" + hold.text)
+            after = {k: hold.state[k] for k in LINE_KEYS}
+            check(after == before, "the line was %s, now %s" % (before, after))
+    with results.case("8250: RTS/CTS kept from an earlier open is not split by a record that sets RTS alone"):
+        first = Hold(guest, ISA, "--rtscts on")
+        first.close()
+        second = Hold(guest, ISA, "--rts on")
+        second.close()
+        third = Hold(guest, ISA, "--rtscts off")
+        third.close()
+        check(first.state["crtscts"] == "1", "RTS/CTS on: %s" % first.state)
+        check(refused_with_87(second.text) and second.state["crtscts"] == "1",
+              "--rts on over a kept RTS/CTS:\n" + second.text)
+        check(not refused_with_87(third.text) and third.state["crtscts"] == "0", "--rtscts off:\n" + third.text)
+    with results.case("FTDI: RTS toggle (no RS-485 mode) is refused with 87, the line left as it was"):
+        hold = Hold(guest, FTDI, "--baud 9600 --rtscts off")
+        hold.close()
+        kept = {k: hold.state[k] for k in LINE_KEYS}
+        hold = Hold(guest, FTDI, "--baud 57600 --rts toggle")
+        hold.close()
+        check(refused_with_87(hold.text), "no refusal with 87:\n" + hold.text)
+        after = {k: hold.state[k] for k in LINE_KEYS}
+        check(after == kept, "the line was %s, now %s" % (kept, after))
+
+
 # ---- data ------------------------------------------------------------------------------
 
 def data_both_ways(guest, results):
@@ -362,7 +404,7 @@ def unplugging(guest, results):
     guest.run("n=0; while [ ! -e /dev/ttyUSB0 ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done")
 
 
-SCENARIOS = [discovery, framing, modem_lines, xonxoff, rtscts, ftdi_refusal, data_both_ways, exclusive_use,
+SCENARIOS = [discovery, framing, modem_lines, xonxoff, rtscts, ftdi_refusal, refusals, data_both_ways, exclusive_use,
              qev_uart_commands, unplugging]
 
 

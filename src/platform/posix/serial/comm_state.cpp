@@ -68,6 +68,11 @@ bool DcbIsValid(const DCB& dcb) {
     return dcb.XonChar != dcb.XoffChar;
 }
 
+bool DcbCanBeCarriedOut(const DCB& dcb) {
+    if (dcb.fOutxDsrFlow || dcb.fDsrSensitivity || dcb.fDtrControl == DTR_CONTROL_HANDSHAKE) return false;
+    return (dcb.fOutxCtsFlow != 0) == (dcb.fRtsControl == RTS_CONTROL_HANDSHAKE);
+}
+
 LineAttributes LineFromDcb(const DCB& dcb, const LineAttributes& current) {
     LineAttributes line = current;
     line.cflag &= ~kLineFlags;
@@ -110,6 +115,7 @@ DCB InitialKept(const LineAttributes& device, const ModemLines& lines) {
     const bool handshake = Has(device.cflag, CRTSCTS);
     kept.fOutxCtsFlow = handshake;
     if (handshake) kept.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    else if (lines.rtsToggle) kept.fRtsControl = RTS_CONTROL_TOGGLE;
     else kept.fRtsControl = !lines.present || lines.rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
     kept.fDtrControl = !lines.present || lines.dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
     return kept;
@@ -117,13 +123,12 @@ DCB InitialKept(const LineAttributes& device, const ModemLines& lines) {
 
 ModemLineRequest ModemLinesFromDcb(const DCB& dcb) {
     ModemLineRequest request{};
-    // Linux has no DTR handshake: the line is raised, saying the port is ready to receive.
     request.dtr = dcb.fDtrControl == DTR_CONTROL_DISABLE ? LineLevel::Low : LineLevel::High;
     switch (dcb.fRtsControl) {
         case RTS_CONTROL_ENABLE: request.rts = LineLevel::High; break;
-        case RTS_CONTROL_HANDSHAKE: request.rts = LineLevel::LeftToDriver; break;
-        // RTS_CONTROL_TOGGLE: the line idles low; raising it around each transmission takes
-        // RS-485 support that the tty layer does not offer in general.
+        // The handshake (CRTSCTS) and the toggle (RS-485 mode) are the driver's to drive.
+        case RTS_CONTROL_HANDSHAKE:
+        case RTS_CONTROL_TOGGLE: request.rts = LineLevel::LeftToDriver; break;
         default: request.rts = LineLevel::Low; break;
     }
     return request;

@@ -11,6 +11,13 @@ namespace posix {
 // Whether a block asks only for what a UART can do and the Windows driver accepts.
 bool DcbIsValid(const DCB& dcb);
 
+// Whether Linux can carry out what a valid block asks beyond the line's own settings. A tty
+// has no DTR handshake and no DSR output flow or DSR sensitivity, and its one flag for
+// hardware flow, CRTSCTS, is RTS handshake and CTS output flow at once, so a block that asks
+// for one of the two without the other cannot be carried out either. RTS toggle is the
+// driver's RS-485 mode, which only the device can say it has.
+bool DcbCanBeCarriedOut(const DCB& dcb);
+
 // The attributes that carry out a valid block, from the device's current ones.
 LineAttributes LineFromDcb(const DCB& dcb, const LineAttributes& current);
 
@@ -25,6 +32,7 @@ struct ModemLines {
     bool present;
     bool dtr;
     bool rts;
+    bool rtsToggle;  // the driver's RS-485 mode raises RTS while it sends
 };
 DCB InitialKept(const LineAttributes& device, const ModemLines& lines);
 

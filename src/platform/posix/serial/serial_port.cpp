@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <new>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -56,11 +57,44 @@ void ForgetAbandoned(const OVERLAPPED* overlapped) {
     a.any.store(!a.requests.empty());
 }
 
+// The driver's RS-485 settings; false when it has no such mode (most UARTs, every pty).
+bool ReadRs485(int fd, serial_rs485& settings) {
+    settings = {};
+    return ::ioctl(fd, TIOCGRS485, &settings) == 0;
+}
+
+bool RtsToggles(const serial_rs485& settings) {
+    return (settings.flags & SER_RS485_ENABLED) != 0 && (settings.flags & SER_RS485_RTS_ON_SEND) != 0;
+}
+
 ModemLines ReadModemLines(int fd) {
+    serial_rs485 rs485{};
+    const bool toggle = ReadRs485(fd, rs485) && RtsToggles(rs485);
     int bits = 0;
     // A pseudo-terminal, for one, has no modem lines and refuses the request.
-    if (::ioctl(fd, TIOCMGET, &bits) != 0) return {false, false, false};
-    return {true, (bits & TIOCM_DTR) != 0, (bits & TIOCM_RTS) != 0};
+    if (::ioctl(fd, TIOCMGET, &bits) != 0) return {false, false, false, toggle};
+    return {true, (bits & TIOCM_DTR) != 0, (bits & TIOCM_RTS) != 0, toggle};
+}
+
+// RTS toggle is the driver's RS-485 mode: switched on when the block asks for it (refused
+// where the driver has no such mode), and off otherwise, where an earlier user left it on,
+// so that the line does what the block says. Windows code of the failure, or 0.
+DWORD ApplyRtsToggle(int fd, bool toggle) {
+    serial_rs485 now{};
+    const bool hasMode = ReadRs485(fd, now);
+    if (!toggle && (!hasMode || !(now.flags & SER_RS485_ENABLED))) return ERROR_SUCCESS;
+    if (toggle && !hasMode) return ERROR_INVALID_PARAMETER;
+    serial_rs485 asked = now;
+    asked.flags &= ~static_cast<std::uint32_t>(SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND | SER_RS485_RTS_AFTER_SEND);
+    if (toggle) asked.flags |= SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+    if (::ioctl(fd, TIOCSRS485, &asked) != 0) return ERROR_INVALID_PARAMETER;
+    // A driver adjusts what it cannot do instead of refusing it.
+    serial_rs485 after{};
+    if (!ReadRs485(fd, after) || RtsToggles(after) != toggle) {
+        ::ioctl(fd, TIOCSRS485, &now);
+        return ERROR_INVALID_PARAMETER;
+    }
+    return ERROR_SUCCESS;
 }
 
 // errno of the failure, or 0. A device without modem lines has nothing to set.
@@ -143,17 +177,25 @@ DWORD SerialPort::ReadState(DCB& dcb) {
 DWORD SerialPort::WriteState(const DCB& dcb) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return ERROR_INVALID_HANDLE;
-    if (!DcbIsValid(dcb)) return ERROR_INVALID_PARAMETER;
+    if (!DcbIsValid(dcb) || !DcbCanBeCarriedOut(dcb)) return ERROR_INVALID_PARAMETER;
     const int fd = tty_.Get();
     LineAttributes before{};
     if (!ReadLineAttributes(fd, before)) return WindowsErrorFromErrno(errno);
+    serial_rs485 rs485Before{};
+    const bool hasRs485 = ReadRs485(fd, rs485Before);
     const LineAttributes asked = LineFromDcb(dcb, before);
     if (!WriteLineAttributes(fd, asked)) return WindowsErrorFromErrno(errno);
     LineAttributes after{};
     DWORD failure = ERROR_SUCCESS;
     if (!ReadLineAttributes(fd, after)) failure = WindowsErrorFromErrno(errno);
     else if (!LineTaken(asked, after)) failure = ERROR_INVALID_PARAMETER;
-    else if (const int e = ApplyModemLines(fd, ModemLinesFromDcb(dcb))) failure = WindowsErrorFromErrno(e);
+    else failure = ApplyRtsToggle(fd, dcb.fRtsControl == RTS_CONTROL_TOGGLE);
+    if (failure == ERROR_SUCCESS) {
+        if (const int e = ApplyModemLines(fd, ModemLinesFromDcb(dcb))) {
+            failure = WindowsErrorFromErrno(e);
+            if (hasRs485) ::ioctl(fd, TIOCSRS485, &rs485Before);
+        }
+    }
     if (failure != ERROR_SUCCESS) {
         WriteLineAttributes(fd, before);
         return failure;
