@@ -46,8 +46,8 @@ int DataBitsOf(tcflag_t c) {
 
 std::string Flag(const char* name, bool on) { return std::string(" ") + name + (on ? "=1" : "=0"); }
 
-// The library's own descriptor for the node: opening the tty once more would raise DTR and
-// RTS, as every open of a tty does.
+}  // namespace
+
 int LibraryDescriptor(const std::string& devicePath) {
     DIR* fds = opendir("/proc/self/fd");
     if (fds == nullptr) return -1;
@@ -61,8 +61,6 @@ int LibraryDescriptor(const std::string& devicePath) {
     closedir(fds);
     return found;
 }
-
-}  // namespace
 
 std::string LineReport(const std::string& devicePath) {
     const int fd = LibraryDescriptor(devicePath);

@@ -9,4 +9,8 @@ namespace probe {
 // "error=..." when the node cannot be read.
 std::string LineReport(const std::string& devicePath);
 
+// The library's own descriptor for the node in this process, or -1. (Opening the tty once
+// more would raise DTR and RTS, as every open of a tty does.)
+int LibraryDescriptor(const std::string& devicePath);
+
 }  // namespace probe

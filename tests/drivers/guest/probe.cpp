@@ -6,12 +6,16 @@
 #include "line_report.h"
 #include "line_settings.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -262,6 +266,40 @@ int Unplug(int argc, char** argv) {
     return 0;
 }
 
+// The library's one-second pause after a read, timed where it sleeps: this program's
+// nanosleep comes before the C library's for the whole process.
+std::atomic<long long> g_sleptMicroseconds{0};
+
+// latency PORT DEVICE SAMPLES [SETTINGS]: for each sample, a read that the runner answers with
+// a burst, then one byte straight back on the library's descriptor once the read returns;
+// then as many raw echoes (poll, read, the byte back) for the way there and back alone.
+int Latency(int argc, char** argv) {
+    Options o;
+    if (argc < 5 || !ParseOptions(argc, argv, 5, o)) return 2;
+    HANDLE h = OpenPort(std::atoi(argv[2]), o.params);
+    const int fd = probe::LibraryDescriptor(argv[3]);
+    if (!Usable(h) || fd < 0) return 1;
+    const int samples = std::atoi(argv[4]);
+    const char back = '!';
+    for (int i = 0; i < samples; ++i) {
+        std::vector<unsigned char> bytes;
+        g_sleptMicroseconds = 0;
+        Say("LAT-READY");
+        QEV_UART_Read(h, &bytes);
+        if (write(fd, &back, 1) != 1) return 1;
+        Say("LAT slept_us=" + std::to_string(g_sleptMicroseconds.load()) + " bytes=" + std::to_string(bytes.size()));
+    }
+    for (int i = 0; i < samples; ++i) {
+        Say("ECHO-READY");
+        pollfd in{fd, POLLIN, 0};
+        unsigned char burst[1024];
+        if (poll(&in, 1, -1) != 1 || read(fd, burst, sizeof burst) <= 0 || write(fd, &back, 1) != 1) return 1;
+        Say("ECHO");
+    }
+    ClosePort(h);
+    return 0;
+}
+
 // as UID COMMAND...: runs COMMAND as that user, in no group.
 int As(int argc, char** argv) {
     if (argc < 4) return 2;
@@ -277,13 +315,22 @@ int As(int argc, char** argv) {
 
 }  // namespace
 
+extern "C" int nanosleep(const timespec* asked, timespec* left) {
+    const Clock::time_point start = Clock::now();
+    const long result = syscall(SYS_nanosleep, asked, left);
+    g_sleptMicroseconds +=
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    return static_cast<int>(result);
+}
+
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "hold") return Hold(argc, argv);
     if (command == "send") return Send(argc, argv);
     if (command == "recv") return Receive(argc, argv);
     if (command == "unplug") return Unplug(argc, argv);
+    if (command == "latency") return Latency(argc, argv);
     if (command == "as") return As(argc, argv);
-    std::fprintf(stderr, "usage: qev-probe hold|send|recv|unplug|as ...\n");
+    std::fprintf(stderr, "usage: qev-probe hold|send|recv|unplug|latency|as ...\n");
     return 2;
 }
