@@ -30,12 +30,12 @@ std::optional<SerialTty> Inspect(const SysfsRoots& roots, const TtyClass& ttys, 
                                  std::optional<std::string>* typeSeen = nullptr) {
     const std::optional<SysfsDir> deviceDir = ttys.entries.Enter(name + "/device");
     if (!deviceDir) return std::nullopt;
-    const std::optional<SysfsDir> entry = ttys.entries.Enter(name);
-    if (!entry) return std::nullopt;
-
-    const std::optional<std::string> type = entry->ReadAttribute("type");
+    // Read before the entry is held: the 8250 placeholders end here.
+    const std::optional<std::string> type = ttys.entries.ReadAttribute(name + "/type");
     if (typeSeen != nullptr) *typeSeen = type;
     if (type && IsPlaceholderType(*type)) return std::nullopt;
+    const std::optional<SysfsDir> entry = ttys.entries.Enter(name);
+    if (!entry) return std::nullopt;
 
     const std::optional<std::string> realEntry = entry->RealPath();
     if (!realEntry || IsInside(*realEntry, ttys.devicesDir + "/virtual")) return std::nullopt;
@@ -70,9 +70,10 @@ TtyScan ScanTtyClass(const SysfsRoots& roots) {
 }
 
 bool ScanStillHolds(const SysfsRoots& roots, const TtyScan& scan) {
+    if (DirectoryEntries(roots.sys + "/class/tty") != scan.entries) return false;
+    if (scan.types.empty()) return true;
     const std::optional<SysfsDir> ttys = SysfsDir::Open(roots.sys + "/class/tty");
-    if (!ttys || DirectoryEntries(roots.sys + "/class/tty") != scan.entries) return false;
-    return std::all_of(scan.types.begin(), scan.types.end(), [&](const TypeSeen& seen) {
+    return ttys && std::all_of(scan.types.begin(), scan.types.end(), [&](const TypeSeen& seen) {
         return ttys->ReadAttribute(seen.name + "/type") == seen.type;
     });
 }
