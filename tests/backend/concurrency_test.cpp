@@ -1,7 +1,10 @@
 // Where threads meet on one port: a request ended by a close from another thread, a read and
-// a write waiting at once, a read ended by the peer hanging up. These run again under
+// a write waiting at once, a read ended by the peer hanging up; and on the interface list, a
+// size query on one thread and the list query on another. These run again under
 // ThreadSanitizer (label concurrency).
 #include "port_harness.h"
+#include "platform/posix/devices/device_interfaces.h"
+#include "posix/sysfs_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -167,6 +171,28 @@ TEST(HangUp, AReadWaitingWhenThePeerHangsUpEndsWithDeviceNotConnected) {
     DCB dcb{};
     EXPECT_FALSE(platform::GetCommState(p.port, &dcb));
     EXPECT_EQ(platform::GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+}
+
+// A size query on one thread and the list query on another: the list is the ports as they are
+// at the list query, a port unconfigured in between gone.
+TEST(InterfaceList, AListQueryOnAnotherThreadListsThePortsAsTheyAreNow) {
+    testsupport::SysfsTree tree;
+    tree.addBuiltIn("ttyS0");
+    tree.addUsbSerial("ttyUSB0");
+    const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+    GUID comPorts = GUID_DEVINTERFACE_COMPORT;
+    ULONG length = 0;
+    ASSERT_EQ(posix::InterfaceListSize(roots, &length, &comPorts, nullptr, 0), CR_SUCCESS);
+    tree.writeFile("sys/class/tty/ttyS0/type", "0\n");
+    WString buffer(length, u'#');
+    CONFIGRET result = CR_FAILURE;
+    std::thread other([&] { result = posix::InterfaceList(roots, &comPorts, nullptr, buffer.data(), length, 0); });
+    other.join();
+    ASSERT_EQ(result, CR_SUCCESS);
+    const std::string node = tree.devRoot() + "/ttyUSB0";
+    WString expected(node.begin(), node.end());  // ASCII: the tree's own names
+    expected += WString(2, 0);
+    EXPECT_EQ(buffer.substr(0, expected.size()), expected);
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -190,22 +189,6 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeBetweenQueries{"PortUnconfigured", [](SysfsTree& machine) { machine.writeFile("sys/class/tty/ttyS0/type", "0\n"); },
                              CR_SUCCESS, {"ttyACM0", "ttyUSB0"}}),
     [](const ::testing::TestParamInfo<ChangeBetweenQueries>& change) { return std::string(change.param.name); });
-
-// The size query's pass serves only the list query of its own thread: another thread's list
-// query looks for itself.
-TEST_F(Machine, ListQueryOfAnotherThreadMakesItsOwnPass) {
-    GUID comPorts = ComPorts();
-    ULONG length = 0;
-    ASSERT_EQ(posix::InterfaceListSize(roots(), &length, &comPorts, nullptr, 0), CR_SUCCESS);
-    tree.writeFile("sys/class/tty/ttyS0/type", "0\n");
-    WString buffer(length, u'#');
-    CONFIGRET result = CR_FAILURE;
-    std::thread other([&] { result = posix::InterfaceList(roots(), &comPorts, nullptr, buffer.data(), length, 0); });
-    other.join();
-    ASSERT_EQ(result, CR_SUCCESS);
-    const WString expected = MultiString({node("ttyACM0"), node("ttyUSB0")});
-    EXPECT_EQ(buffer.substr(0, expected.size()), expected);
-}
 
 TEST(DeviceInterfaces, NoPortsOrAnotherClassGiveTheEmptyList) {
     SysfsTree empty;
