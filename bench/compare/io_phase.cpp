@@ -329,7 +329,7 @@ Results MeasureIo(const IoSetup& setup) {
     natives.push_back({"library", MakeLibraryLine()});
     natives.push_back({"raw", MakeRawLine()});
     natives.push_back({"libserialport", MakeLibserialportLine()});
-    natives.push_back({"raw_console", MakeRawLine(true)});  // for the writes only, last
+    natives.push_back({"raw_floor", MakeRawLine(true)});  // for the writes only, last
 
     MeasureWrites(setup, natives, python, out);
     natives.pop_back();

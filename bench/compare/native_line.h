@@ -33,10 +33,11 @@ private:
     std::string why_;
 };
 
-// write(2) and poll(2) on a descriptor set up with termios; with `consoleCheck`, every write
-// first reads standard input's terminal settings, as every QEV_UART_Write must to set that
-// console's mode.
-std::unique_ptr<NativeLine> MakeRawLine(bool consoleCheck = false);
+// write(2) and poll(2) on a descriptor set up with termios. With `writeFloor`, each write does
+// what every QEV_UART_Write must around it: it first reads standard input's terminal settings
+// (to set that console's mode) and ends once the driver's output queue is empty (a write
+// completes when its bytes have left).
+std::unique_ptr<NativeLine> MakeRawLine(bool writeFloor = false);
 // The six exports: the port is number 1 of the enumeration, whatever node is given.
 std::unique_ptr<NativeLine> MakeLibraryLine();
 // libserialport's blocking calls.

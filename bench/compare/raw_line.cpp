@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,7 +16,7 @@ constexpr int kIntervalMs = 10;
 
 class RawLine : public NativeLine {
 public:
-    explicit RawLine(bool consoleCheck) : consoleCheck_(consoleCheck) { std::memset(data_, 'x', sizeof data_); }
+    explicit RawLine(bool writeFloor) : writeFloor_(writeFloor) { std::memset(data_, 'x', sizeof data_); }
 
     bool open(const std::string& node) override {
         fd_ = ::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -37,7 +38,7 @@ public:
     }
 
     bool write1023() override {
-        if (consoleCheck_) {
+        if (writeFloor_) {
             termios console{};
             if (::tcgetattr(STDIN_FILENO, &console) != 0) return failed(std::string("tcgetattr: ") + std::strerror(errno));
         }
@@ -51,6 +52,10 @@ public:
             if (n < 0 && errno != EAGAIN && errno != EINTR) return failed(std::string("write: ") + std::strerror(errno));
             pollfd p{fd_, POLLOUT, 0};
             ::poll(&p, 1, -1);
+        }
+        // Nothing says when the queue empties: it is asked until it has.
+        int queued = 0;
+        while (writeFloor_ && ::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) {
         }
         return true;
     }
@@ -68,7 +73,7 @@ public:
     }
 
 private:
-    bool consoleCheck_;
+    bool writeFloor_;
     int fd_ = -1;
     char data_[1023] = {};
     unsigned char buffer_[1024] = {};
@@ -76,6 +81,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NativeLine> MakeRawLine(bool consoleCheck) { return std::make_unique<RawLine>(consoleCheck); }
+std::unique_ptr<NativeLine> MakeRawLine(bool writeFloor) { return std::make_unique<RawLine>(writeFloor); }
 
 }  // namespace compare

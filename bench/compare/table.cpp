@@ -8,7 +8,7 @@ namespace compare {
 namespace {
 
 // Over the floor the library's write has: a raw write after the one terminal-settings read
-// that setting the console mode needs.
+// that setting the console mode needs, followed by the wait until its bytes have left.
 constexpr double kWriteGoalRatio = 1.05;
 // Over one floor scan of the 1-port machine plus the raw open cycle.
 constexpr double kOpenGoalRatio = 1.2;
@@ -106,7 +106,7 @@ std::string FormatTable(const Results& r) {
 
     // Writes.
     const std::optional<double> rawWrite = b.figure("write", "raw", "median_ns");
-    const std::optional<double> writeFloor = b.figure("write", "raw_console", "median_ns");
+    const std::optional<double> writeFloor = b.figure("write", "raw_floor", "median_ns");
     Row write{"Write 1023 bytes: median per call", {}, "≤ 1.05× the write floor ⁵, below libserialport", "–"};
     for (const char* c : kContenders) write.cells.push_back(b.cell("write", c, "median_ns", rawWrite));
     if (const auto lib = b.figure("write", "library", "median_ns"); lib && writeFloor) {
@@ -257,7 +257,9 @@ std::string FormatTable(const Results& r) {
     if (writeFloor && rawWrite) {
         const auto lib = b.figure("write", "library", "median_ns");
         out += "- ⁵ The write floor: a raw write that first reads standard input's terminal settings, as every "
-               "QEV_UART_Write must to set that console's mode: " + Duration(*writeFloor) + " (" +
+               "QEV_UART_Write must to set that console's mode, and then asks the driver (TIOCOUTQ) until its output "
+               "queue is empty, as every QEV_UART_Write must to complete once its bytes have left: " +
+               Duration(*writeFloor) + " (" +
                Times(*writeFloor / *rawWrite) + " raw)" +
                (lib ? "; QEV_UART_Write is at " + Times(*lib / *writeFloor) + " that." : ".") + "\n";
     }
