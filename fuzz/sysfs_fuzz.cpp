@@ -207,8 +207,8 @@ void CheckScan(const posix::SysfsRoots& roots, const std::vector<posix::SerialTt
         if (i > 0) QEV_FUZZ_CHECK(posix::NaturalLess(ttys[i - 1].name, tty.name));
         QEV_FUZZ_CHECK(tty.node.size() > roots.dev.size() + 1 && tty.node.compare(0, roots.dev.size() + 1, roots.dev + "/") == 0);
         QEV_FUZZ_CHECK(tty.device.compare(0, devices.size(), devices) == 0);
-        const std::optional<posix::SerialTty> found = posix::FindSerialTty(roots, tty.name);
-        QEV_FUZZ_CHECK(found && found->node == tty.node && found->device == tty.device);
+        const std::optional<posix::HeldSerialTty> found = posix::FindSerialTty(roots, tty.name);
+        QEV_FUZZ_CHECK(found && found->tty.node == tty.node && found->tty.device == tty.device);
     }
 }
 

@@ -36,7 +36,7 @@ std::string Joined(const std::vector<std::string>& names) {
 
 std::optional<std::string> IdentityOf(const SysfsTree& tree, const std::string& name) {
     const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
-    const std::optional<posix::SerialTty> tty = posix::FindSerialTty(roots, name);
+    const std::optional<posix::HeldSerialTty> tty = posix::FindSerialTty(roots, name);
     EXPECT_TRUE(tty) << name;
     return tty ? posix::ContainerIdentity(posix::ReadDeviceChain(roots, *tty)) : std::nullopt;
 }

@@ -6,44 +6,47 @@
 namespace posix {
 namespace {
 
-std::string TrimmedAttribute(const SysfsDir& dir, const std::string& name) {
-    const std::optional<std::string> value = dir.ReadAttribute(name);
+// `up` leads from the tty's device directory to the one recorded: "", "../", "../../".
+std::string TrimmedAttribute(const SysfsDir& device, const std::string& up, const std::string& name) {
+    const std::optional<std::string> value = device.ReadAttribute(up + name);
     return value ? std::string(TrimAttribute(*value)) : std::string();
 }
 
-DeviceRecord ReadRecord(const std::string& sysDir, const std::string& path, const SysfsDir& dir) {
+DeviceRecord ReadRecord(const std::string& sysDir, const std::string& path, const SysfsDir& device,
+                        const std::string& up) {
     DeviceRecord record;
     record.path = path.substr(sysDir.size() + 1);
-    record.bus = dir.LinkTargetName("subsystem").value_or("");
+    record.bus = device.LinkTargetName(up + "subsystem").value_or("");
     if (record.bus != "usb") return record;
-    if (const std::optional<std::string> uevent = dir.ReadAttribute("uevent")) {
+    if (const std::optional<std::string> uevent = device.ReadAttribute(up + "uevent")) {
         record.devType = UeventValue(*uevent, "DEVTYPE").value_or("");
     }
     if (record.devType == "usb_device") {
-        record.idVendor = TrimmedAttribute(dir, "idVendor");
-        record.idProduct = TrimmedAttribute(dir, "idProduct");
-        record.serial = TrimmedAttribute(dir, "serial");
+        record.idVendor = TrimmedAttribute(device, up, "idVendor");
+        record.idProduct = TrimmedAttribute(device, up, "idProduct");
+        record.serial = TrimmedAttribute(device, up, "serial");
     }
     return record;
 }
 
 }  // namespace
 
-std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const SerialTty& tty) {
+std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const HeldSerialTty& held) {
     std::vector<DeviceRecord> chain;
-    const std::optional<SysfsDir> sys = SysfsDir::Open(roots.sys);
-    const std::optional<std::string> sysDir = sys ? sys->RealPath() : std::nullopt;
+    const std::optional<std::string> sysDir =
+        held.device ? CanonicalDir(roots.sys, held.tty.device) : std::nullopt;
     if (!sysDir) return chain;
     const std::string devicesDir = *sysDir + "/devices";
     // Canonical paths have no links or dot components, so each step up shortens the path, the
-    // walk ends at the device root, and ".." is the directory the shorter path names. Nothing
-    // above the nearest USB device can change the container, so the walk ends there too:
-    // hubs, root hub and controller are not read.
-    std::optional<SysfsDir> dir = SysfsDir::Open(tty.device);
-    for (std::string path = tty.device; dir && IsInside(path, devicesDir); path.erase(path.rfind('/'))) {
-        chain.push_back(ReadRecord(*sysDir, path, *dir));
+    // walk ends at the device root, and ".." is the directory the shorter path names: each
+    // parent is read through ".." components from the held device, with no descriptor of its
+    // own. Nothing above the nearest USB device can change the container, so the walk ends
+    // there too: hubs, root hub and controller are not read.
+    std::string up;
+    for (std::string path = held.tty.device; IsInside(path, devicesDir); path.erase(path.rfind('/'))) {
+        chain.push_back(ReadRecord(*sysDir, path, *held.device, up));
         if (IsUsbDevice(chain.back())) break;
-        dir = dir->Enter("..");
+        up += "../";
     }
     return chain;
 }

@@ -11,6 +11,6 @@ namespace posix {
 // From the tty's device up to, not including, <sys>/devices, or up to and including the
 // first USB device on the way. DEVTYPE and the USB attributes are read only where they
 // matter: on devices of the usb bus, and on USB devices.
-std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const SerialTty& tty);
+std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const HeldSerialTty& held);
 
 }  // namespace posix

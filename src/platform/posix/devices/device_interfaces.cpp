@@ -103,22 +103,26 @@ std::size_t ListUnits(const std::vector<WString>& paths) {
 // The kernel names a tty entry after its node with each '/' written as '!', so the entry is
 // usually found without a scan; paths that do not map back (a DEVNAME of another shape, a
 // name that was not UTF-8) are looked for among all ttys.
-std::optional<SerialTty> FindInterface(const SysfsRoots& roots, std::basic_string_view<WCHAR> path) {
+std::optional<HeldSerialTty> FindInterface(const SysfsRoots& roots, std::basic_string_view<WCHAR> path) {
     std::string node;
     const std::string prefix = roots.dev + "/";
     if (Utf16ToUtf8(path, true, node) && node.size() > prefix.size() && node.compare(0, prefix.size(), prefix) == 0) {
         std::string name = node.substr(prefix.size());
         std::replace(name.begin(), name.end(), '/', '!');
-        std::optional<SerialTty> tty = FindSerialTty(roots, name);
-        if (tty && InterfacePath(*tty) == path) return tty;
+        std::optional<HeldSerialTty> held = FindSerialTty(roots, name);
+        if (held && InterfacePath(held->tty) == path) return held;
     }
     for (SerialTty& tty : ScanSerialTtys(roots)) {
-        if (InterfacePath(tty) == path) return std::move(tty);
+        if (InterfacePath(tty) == path) {
+            std::optional<SysfsDir> device = SysfsDir::Open(tty.device);
+            return HeldSerialTty{std::move(tty), std::move(device)};
+        }
     }
     return std::nullopt;
 }
 
-std::optional<Property> ReadProperty(const SysfsRoots& roots, const SerialTty& tty, const DEVPROPKEY& key) {
+std::optional<Property> ReadProperty(const SysfsRoots& roots, const HeldSerialTty& held, const DEVPROPKEY& key) {
+    const SerialTty& tty = held.tty;
     if (SameKey(key, DEVPKEY_DeviceInterface_Serial_PortName)) {
         WString name;
         Utf8ToUtf16(tty.name, false, name);
@@ -127,7 +131,7 @@ std::optional<Property> ReadProperty(const SysfsRoots& roots, const SerialTty& t
         return Property{DEVPROP_TYPE_STRING, std::move(value)};
     }
     if (SameKey(key, DEVPKEY_Device_ContainerId)) {
-        const auto bytes = GuidBytes(ContainerIdFromIdentity(ContainerIdentity(ReadDeviceChain(roots, tty))));
+        const auto bytes = GuidBytes(ContainerIdFromIdentity(ContainerIdentity(ReadDeviceChain(roots, held))));
         return Property{DEVPROP_TYPE_GUID, std::vector<BYTE>(bytes.begin(), bytes.end())};
     }
     if (SameKey(key, DEVPKEY_DeviceInterface_Restricted)) {
@@ -190,9 +194,9 @@ CONFIGRET InterfaceProperty(const SysfsRoots& roots, const WCHAR* deviceInterfac
     if (buffer == nullptr && *size != 0) return CR_INVALID_POINTER;
     if (flags != 0) return CR_INVALID_FLAG;
 
-    const std::optional<SerialTty> tty = FindInterface(roots, deviceInterface);
-    if (!tty) return CR_NO_SUCH_DEVICE_INTERFACE;
-    const std::optional<Property> property = ReadProperty(roots, *tty, *propertyKey);
+    const std::optional<HeldSerialTty> held = FindInterface(roots, deviceInterface);
+    if (!held) return CR_NO_SUCH_DEVICE_INTERFACE;
+    const std::optional<Property> property = ReadProperty(roots, *held, *propertyKey);
     if (!property) return CR_NO_SUCH_VALUE;
 
     // Property values are a few hundred bytes at most.

@@ -113,4 +113,10 @@ bool IsInside(const std::string& path, const std::string& dir) {
     return path.size() > dir.size() + 1 && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/';
 }
 
+std::optional<std::string> CanonicalDir(const std::string& dir, const std::string& inside) {
+    if (!dir.empty() && dir.front() == '/' && IsInside(inside, dir)) return dir;
+    const std::optional<SysfsDir> held = SysfsDir::Open(dir);
+    return held ? held->RealPath() : std::nullopt;
+}
+
 }  // namespace posix

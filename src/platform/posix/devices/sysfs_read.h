@@ -59,4 +59,10 @@ bool MayReadWrite(const std::string& path);
 // Whether `path` lies strictly inside `dir` (both canonical).
 bool IsInside(const std::string& path, const std::string& dir);
 
+// The canonical path of the directory `dir`, given the canonical path of something that may
+// lie inside it. When `dir` as written already begins `inside`, it is canonical itself (each
+// leading part of a canonical path is one) and the kernel need not be asked; otherwise it is.
+// Nothing when `dir` leads to no directory.
+std::optional<std::string> CanonicalDir(const std::string& dir, const std::string& inside);
+
 }  // namespace posix

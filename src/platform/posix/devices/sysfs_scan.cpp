@@ -9,58 +9,47 @@
 namespace posix {
 namespace {
 
-struct TtyClass {
-    SysfsDir entries;        // <sys>/class/tty
-    std::string devicesDir;  // canonical <sys>/devices
-};
-
-std::optional<TtyClass> OpenTtyClass(const SysfsRoots& roots) {
-    const std::optional<SysfsDir> devices = SysfsDir::Open(roots.sys + "/devices");
-    std::optional<std::string> devicesDir = devices ? devices->RealPath() : std::nullopt;
-    std::optional<SysfsDir> entries = SysfsDir::Open(roots.sys + "/class/tty");
-    if (!devicesDir || !entries) return std::nullopt;
-    return TtyClass{std::move(*entries), std::move(*devicesDir)};
-}
-
 // Only sysfs is consulted: opening a tty to see whether hardware answers would raise its
 // modem lines and could hang on a console. The cheapest tests come first: most entries of a
 // machine are virtual consoles, which have no device link.
 // `typeSeen` receives the entry's type attribute when it was read.
-std::optional<SerialTty> Inspect(const SysfsRoots& roots, const TtyClass& ttys, const std::string& name,
-                                 std::optional<std::string>* typeSeen = nullptr) {
-    const std::optional<SysfsDir> deviceDir = ttys.entries.Enter(name + "/device");
+std::optional<HeldSerialTty> Inspect(const SysfsRoots& roots, const SysfsDir& ttys, const std::string& name,
+                                     std::optional<std::string>* typeSeen = nullptr) {
+    std::optional<SysfsDir> deviceDir = ttys.Enter(name + "/device");
     if (!deviceDir) return std::nullopt;
     // Read before the entry is held: the 8250 placeholders end here.
-    const std::optional<std::string> type = ttys.entries.ReadAttribute(name + "/type");
+    const std::optional<std::string> type = ttys.ReadAttribute(name + "/type");
     if (typeSeen != nullptr) *typeSeen = type;
     if (type && IsPlaceholderType(*type)) return std::nullopt;
-    const std::optional<SysfsDir> entry = ttys.entries.Enter(name);
+    const std::optional<SysfsDir> entry = ttys.Enter(name);
     if (!entry) return std::nullopt;
 
-    const std::optional<std::string> realEntry = entry->RealPath();
-    if (!realEntry || IsInside(*realEntry, ttys.devicesDir + "/virtual")) return std::nullopt;
     std::optional<std::string> device = deviceDir->RealPath();
-    if (!device || !IsInside(*device, ttys.devicesDir)) return std::nullopt;
+    const std::optional<std::string> devicesDir =
+        device ? CanonicalDir(roots.sys + "/devices", *device) : std::nullopt;
+    if (!devicesDir || !IsInside(*device, *devicesDir)) return std::nullopt;
+    const std::optional<std::string> realEntry = entry->RealPath();
+    if (!realEntry || IsInside(*realEntry, *devicesDir + "/virtual")) return std::nullopt;
 
     const std::optional<std::string> uevent = entry->ReadAttribute("uevent");
     if (!uevent) return std::nullopt;
     const std::optional<std::string> devName = UeventValue(*uevent, "DEVNAME");
     if (!devName || !IsValidDevName(*devName)) return std::nullopt;
 
-    return SerialTty{name, roots.dev + "/" + *devName, std::move(*device)};
+    return HeldSerialTty{SerialTty{name, roots.dev + "/" + *devName, std::move(*device)}, std::move(deviceDir)};
 }
 
 }  // namespace
 
 TtyScan ScanTtyClass(const SysfsRoots& roots) {
     TtyScan scan;
-    const std::optional<TtyClass> ttyClass = OpenTtyClass(roots);
-    if (!ttyClass) return scan;
+    const std::optional<SysfsDir> ttys = SysfsDir::Open(roots.sys + "/class/tty");
+    if (!ttys) return scan;
     scan.entries = DirectoryEntries(roots.sys + "/class/tty");
     for (const DirectoryEntry& entry : scan.entries) {
         std::optional<std::string> type;
-        if (std::optional<SerialTty> tty = Inspect(roots, *ttyClass, entry.name, &type)) {
-            scan.ttys.push_back(std::move(*tty));
+        if (std::optional<HeldSerialTty> held = Inspect(roots, *ttys, entry.name, &type)) {
+            scan.ttys.push_back(std::move(held->tty));
         }
         if (type) scan.types.push_back({entry.name, std::move(*type)});
     }
@@ -80,11 +69,11 @@ bool ScanStillHolds(const SysfsRoots& roots, const TtyScan& scan) {
 
 std::vector<SerialTty> ScanSerialTtys(const SysfsRoots& roots) { return ScanTtyClass(roots).ttys; }
 
-std::optional<SerialTty> FindSerialTty(const SysfsRoots& roots, const std::string& name) {
+std::optional<HeldSerialTty> FindSerialTty(const SysfsRoots& roots, const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
-    const std::optional<TtyClass> ttyClass = OpenTtyClass(roots);
-    if (!ttyClass) return std::nullopt;
-    return Inspect(roots, *ttyClass, name);
+    const std::optional<SysfsDir> ttys = SysfsDir::Open(roots.sys + "/class/tty");
+    if (!ttys) return std::nullopt;
+    return Inspect(roots, *ttys, name);
 }
 
 }  // namespace posix

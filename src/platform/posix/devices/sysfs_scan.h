@@ -49,7 +49,14 @@ bool ScanStillHolds(const SysfsRoots& roots, const TtyScan& scan);
 // Every serial tty, in natural order of the entry names.
 std::vector<SerialTty> ScanSerialTtys(const SysfsRoots& roots);
 
+// A serial tty as one look found it, its device directory still held (when it could be), so
+// that what the same call reads next of the device starts there instead of walking to it again.
+struct HeldSerialTty {
+    SerialTty tty;
+    std::optional<SysfsDir> device;
+};
+
 // The serial tty behind one class/tty entry; nothing when the entry is not one.
-std::optional<SerialTty> FindSerialTty(const SysfsRoots& roots, const std::string& name);
+std::optional<HeldSerialTty> FindSerialTty(const SysfsRoots& roots, const std::string& name);
 
 }  // namespace posix
