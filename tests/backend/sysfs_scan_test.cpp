@@ -100,6 +100,24 @@ TEST_F(MachineTree, DeviceChainOfABuiltInPortRunsToTheDeviceRoot) {
     EXPECT_EQ(chain[3].bus, "");
 }
 
+// Roots as a caller may write them: through a link, with a trailing slash, with a dot-dot. Each finds the ports and devices the canonical roots find, and each device
+// chain names its directories as they lie under the canonical root.
+TEST_F(MachineTree, RootsWrittenOtherwiseFindTheSame) {
+    tree.makeSymlink("linked", tree.sysRoot());
+    const std::vector<posix::SerialTty> canonical = posix::ScanSerialTtys({tree.sysRoot(), tree.devRoot()});
+    for (const std::string& sys : {tree.path("linked"), tree.sysRoot() + "/", tree.path("sys/../sys")}) {
+        const posix::SysfsRoots roots{sys, tree.devRoot()};
+        const std::vector<posix::SerialTty> ttys = posix::ScanSerialTtys(roots);
+        ASSERT_EQ(Names(ttys), Names(canonical)) << sys;
+        for (std::size_t i = 0; i < ttys.size(); ++i) EXPECT_EQ(ttys[i].device, canonical[i].device) << sys;
+        const std::optional<posix::HeldSerialTty> acm = posix::FindSerialTty(roots, "ttyACM0");
+        ASSERT_TRUE(acm) << sys;
+        const std::vector<posix::DeviceRecord> chain = posix::ReadDeviceChain(roots, *acm);
+        ASSERT_EQ(chain.size(), 2u) << sys;
+        EXPECT_EQ(chain[1].path, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.4") << sys;
+    }
+}
+
 TEST(SysfsScan, AdapterWithoutSerialNumberIsNamedByItsPlace) {
     SysfsTree tree;
     tree.addUsbSerial("ttyUSB0", UsbDevice{"3-1.2", "067b", "2303", ""});

@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace posix {
@@ -23,6 +27,28 @@ struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
 };
 
+constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+constexpr int kAttributeFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+bool IsSysfs(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == SYSFS_MAGIC;
+}
+
+// openat(2) that fails with EXDEV rather than leave the mount of `dir` on the way.
+int OpenWithinMount(int dir, const std::string& name, int flags) {
+    open_how how{};
+    how.flags = static_cast<__u64>(static_cast<unsigned>(flags));
+    how.resolve = RESOLVE_NO_XDEV;
+    return static_cast<int>(::syscall(SYS_openat2, dir, name.c_str(), &how, sizeof how));
+}
+
+// Failures that say nothing about `name` itself: the way left the mount, or the call is not
+// there (an older kernel, a filter).
+bool LeftMountOrUnsupported(int error) {
+    return error == EXDEV || error == ENOSYS || error == EPERM || error == EINVAL || error == E2BIG;
+}
+
 std::optional<std::string> LibraryRealPath(const std::string& path) {
     const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
     if (!resolved) return std::nullopt;
@@ -32,15 +58,22 @@ std::optional<std::string> LibraryRealPath(const std::string& path) {
 }  // namespace
 
 std::optional<SysfsDir> SysfsDir::Open(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), kDirFlags));
     if (!fd.Valid()) return std::nullopt;
-    return SysfsDir(std::move(fd), path);
+    const bool inSysfs = IsSysfs(fd.Get());
+    return SysfsDir(std::move(fd), path, inSysfs);
 }
 
 std::optional<SysfsDir> SysfsDir::Enter(const std::string& name) const {
-    UniqueFd fd(::openat(fd_.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // A directory entered without leaving a sysfs mount is in that sysfs too.
+    if (inSysfs_) {
+        UniqueFd fd(OpenWithinMount(fd_.Get(), name, kDirFlags));
+        if (fd.Valid()) return SysfsDir(std::move(fd), path_ + "/" + name, true);
+        if (!LeftMountOrUnsupported(errno)) return std::nullopt;
+    }
+    UniqueFd fd(::openat(fd_.Get(), name.c_str(), kDirFlags));
     if (!fd.Valid()) return std::nullopt;
-    return SysfsDir(std::move(fd), path_ + "/" + name);
+    return SysfsDir(std::move(fd), path_ + "/" + name, false);
 }
 
 std::optional<std::string> SysfsDir::RealPath() const {
@@ -60,10 +93,21 @@ std::optional<std::string> SysfsDir::RealPath() const {
 }
 
 std::optional<std::string> SysfsDir::ReadAttribute(const std::string& name) const {
-    struct stat st {};
-    if (::fstatat(fd_.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    const UniqueFd fd(::openat(fd_.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    UniqueFd fd;
+    if (inSysfs_) {
+        // What the open can reach is a file or a directory of the same sysfs; a directory
+        // fails the read below, as nothing but a regular file can be read.
+        fd = UniqueFd(OpenWithinMount(fd_.Get(), name, kAttributeFlags));
+        if (!fd.Valid() && !LeftMountOrUnsupported(errno)) return std::nullopt;
+    }
+    if (!fd.Valid()) {
+        struct stat st {};
+        if (::fstatat(fd_.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+            return std::nullopt;
+        }
+        fd = UniqueFd(::openat(fd_.Get(), name.c_str(), kAttributeFlags));
+        if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    }
 
     std::string content;
     char chunk[4096];

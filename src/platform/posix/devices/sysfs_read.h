@@ -29,6 +29,9 @@ public:
 
     // The content of the regular file `name` of at most 64 KiB (sysfs attributes hold a page
     // at most); nothing when it is missing, unreadable, not a regular file or larger.
+    // Within the mount of a sysfs (the kernel's /sys) the file is opened at once: sysfs holds
+    // no device nodes and no FIFOs. Anywhere else it is opened only once it is known to be a
+    // regular file.
     std::optional<std::string> ReadAttribute(const std::string& name) const;
 
     // The last component of the target of the symlink `name` (`subsystem` -> ../../bus/usb
@@ -36,10 +39,12 @@ public:
     std::optional<std::string> LinkTargetName(const std::string& name) const;
 
 private:
-    SysfsDir(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+    SysfsDir(UniqueFd fd, std::string path, bool inSysfs)
+        : fd_(std::move(fd)), path_(std::move(path)), inSysfs_(inSysfs) {}
 
     UniqueFd fd_;
     std::string path_;  // as it was reached, for realpath(3) where /proc cannot name the directory
+    bool inSysfs_;      // a directory of a sysfs, reached without leaving that mount
 };
 
 struct DirectoryEntry {
