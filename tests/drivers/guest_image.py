@@ -24,11 +24,16 @@ def _run(args, cwd=None):
 
 
 def kernel_package():
-    """The versioned image package that linux-image-amd64 stands for."""
-    found = re.search(r"Depends: (linux-image-[0-9][^\s]*)", _run(["apt-cache", "depends", "linux-image-amd64"]))
-    if not found:
-        raise PrepareError("apt-cache names no kernel image behind linux-image-amd64")
-    return found.group(1)
+    """The versioned image package that linux-image-amd64 stands for. A machine whose package
+    lists were never fetched (every package of the stage already there) fetches them first."""
+    for attempt in range(2):
+        done = subprocess.run(["apt-cache", "depends", "linux-image-amd64"], capture_output=True, text=True)
+        found = re.search(r"Depends: (linux-image-[0-9][^\s]*)", done.stdout)
+        if found:
+            return found.group(1)
+        if attempt == 0 and os.geteuid() == 0:
+            _run(["apt-get", "update", "-q"])
+    raise PrepareError("apt-cache names no kernel image behind linux-image-amd64 (apt-get update as root?)")
 
 
 def prepare_kernel(cache):

@@ -172,6 +172,7 @@ class Machine:
         self.qemu_log = open(os.path.join(workdir, "qemu.log"), "w")
         self.qemu = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.qemu_log, stderr=subprocess.STDOUT)
         self.qmp = None
+        self.commands = 0
 
     @staticmethod
     def ftdi_device():
@@ -189,20 +190,28 @@ class Machine:
 
     def run(self, line, timeout=60):
         """Runs one shell line in the guest: (status, everything it printed)."""
-        since = self.console.mark()
-        self.console.send(line)
-        found = self.console.wait_for(r"^@@RC (\d+)\n", since, timeout)
-        return int(found.group(1)), self.console.text[since:found.start()]
+        return self.finish(self.start(line), timeout)
 
     def start(self, line):
-        """Sends a shell line and returns at once: the mark to wait from."""
-        since = self.console.mark()
-        self.console.send(line)
-        return since
+        """Sends a shell line; once the guest's shell has taken it, the mark to wait from."""
+        self.commands += 1
+        self.console.send("echo @@BEGIN-%d; %s" % (self.commands, line))
+        return self.console.wait_for(r"^@@BEGIN-%d\n" % self.commands, 0, 30).end()
 
     def finish(self, since, timeout=60):
         found = self.console.wait_for(r"^@@RC (\d+)\n", since, timeout)
         return int(found.group(1)), self.console.text[since:found.start()]
+
+    def resync(self):
+        """After a scenario failed midway: ends whatever it left running in the guest (a term
+        takes Ctrl-], a probe an empty line) until the shell answers again."""
+        self.console.far.write(b"\x1d\n\n\n")
+        for _ in range(3):
+            try:
+                self.run("killall -9 qev-probe qev-uart 2>/dev/null; sleep 1", timeout=20)
+            except GuestError:
+                continue
+        self.run("true", timeout=20)
 
     def qmp_command(self, command, **arguments):
         if self.qmp is None:
@@ -235,3 +244,5 @@ class Machine:
                 self.qemu.terminate()
                 self.qemu.wait(timeout=10)
         self.console.done = True
+        self.console.log.close()
+        self.qemu_log.close()

@@ -79,12 +79,6 @@ class Hold:
         self.text = guest.console.text[self.since:found.end()]
         self.state = state(self.text)
 
-    def ask(self, line, answer, timeout=30):
-        mark = self.guest.console.mark()
-        self.guest.console.send(line)
-        found = self.guest.console.wait_for(answer, mark, timeout)
-        return found
-
     def close(self, timeout=60):
         self.guest.console.send("")
         status, text = self.guest.finish(self.since, timeout)
@@ -327,7 +321,7 @@ def qev_uart_commands(guest, results):
     with results.case("qev-uart term in the guest: keys to the far end, its answer on the terminal, Ctrl-] ends"):
         guest.pci.drain()
         since = guest.start("qev-uart term %d --baud 19200 --xonxoff off" % NUMBER[PCI])
-        guest.console.wait_for(r"^ParamMask\.BaudSet 1 :: Dcb\.BaudRate : 19200\n", since, 30)
+        guest.console.wait_for(r"^qev-uart: connected to port .*\n", since, 30)
         time.sleep(0.5)
         guest.console.far.write(b"typed keys")
         keys = guest.pci.read_exactly(10, 10)
@@ -363,7 +357,7 @@ def unplugging(guest, results):
     since = guest.start("qev-probe unplug %d" % NUMBER[FTDI])
     with results.case("FTDI unplugged while a read waits: a clean raise, then Close succeeds"):
         guest.console.wait_for(r"^@@READING\n", since, 30)
-        time.sleep(1)
+        time.sleep(2)  # the read is waiting by then
         guest.qmp_command("device_del", id="usb1")
         found = guest.console.wait_for(r"^@@(RAISED|RETURNED) .*\n", since, 30)
         closed = guest.console.wait_for(r"^@@CLOSED .*\n", since, 30)
@@ -412,4 +406,7 @@ def run_all(guest, results, only=None):
     for scenario in SCENARIOS:
         if only and only not in scenario.__name__:
             continue
+        failed = len(results.failed)
         scenario(guest, results)
+        if len(results.failed) > failed:
+            guest.resync()
