@@ -173,4 +173,17 @@ TEST(Write, ATotalTimeoutCompletesTheWriteWithWhatWentOut) {
     EXPECT_EQ(o.count, 0u);
 }
 
+// A write completes once its bytes have left the port, and a close then throws away only
+// what no completed write owns: on a pseudo-terminal, whose output the far end has not read
+// yet, nothing is lost by closing.
+TEST(Write, BytesOfACompletedWriteReachTheFarEndAfterTheClose) {
+    PortOnPty p;
+    const std::string text(3000, 'w');
+    const Outcome o = WriteOnce(p.port, text);
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.count, text.size());
+    p.close();
+    EXPECT_EQ(p.pty.receive(text.size()), text);
+}
+
 }  // namespace
