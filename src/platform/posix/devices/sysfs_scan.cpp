@@ -9,12 +9,31 @@
 namespace posix {
 namespace {
 
+// What decides whether an entry is a serial tty once the entry and its device are held and
+// its type did not mark a placeholder: where both lie, and its DEVNAME.
+std::optional<HeldSerialTty> Confirm(const SysfsRoots& roots, const std::string& name, const SysfsDir& entry,
+                                     std::optional<SysfsDir> deviceDir) {
+    std::optional<std::string> device = deviceDir->RealPath();
+    const std::optional<std::string> devicesDir =
+        device ? CanonicalDir(roots.sys + "/devices", *device) : std::nullopt;
+    if (!devicesDir || !IsInside(*device, *devicesDir)) return std::nullopt;
+    const std::optional<std::string> realEntry = entry.RealPath();
+    if (!realEntry || IsInside(*realEntry, *devicesDir + "/virtual")) return std::nullopt;
+
+    const std::optional<std::string> uevent = entry.ReadAttribute("uevent");
+    if (!uevent) return std::nullopt;
+    const std::optional<std::string> devName = UeventValue(*uevent, "DEVNAME");
+    if (!devName || !IsValidDevName(*devName)) return std::nullopt;
+
+    return HeldSerialTty{SerialTty{name, roots.dev + "/" + *devName, std::move(*device)}, std::move(deviceDir)};
+}
+
 // Only sysfs is consulted: opening a tty to see whether hardware answers would raise its
 // modem lines and could hang on a console. The cheapest tests come first: most entries of a
 // machine are virtual consoles, which have no device link.
 // `typeSeen` receives the entry's type attribute when it was read.
 std::optional<HeldSerialTty> Inspect(const SysfsRoots& roots, const SysfsDir& ttys, const std::string& name,
-                                     std::optional<std::string>* typeSeen = nullptr) {
+                                     std::optional<std::string>* typeSeen) {
     std::optional<SysfsDir> deviceDir = ttys.Enter(name + "/device");
     if (!deviceDir) return std::nullopt;
     // Read before the entry is held: the 8250 placeholders end here.
@@ -23,20 +42,7 @@ std::optional<HeldSerialTty> Inspect(const SysfsRoots& roots, const SysfsDir& tt
     if (type && IsPlaceholderType(*type)) return std::nullopt;
     const std::optional<SysfsDir> entry = ttys.Enter(name);
     if (!entry) return std::nullopt;
-
-    std::optional<std::string> device = deviceDir->RealPath();
-    const std::optional<std::string> devicesDir =
-        device ? CanonicalDir(roots.sys + "/devices", *device) : std::nullopt;
-    if (!devicesDir || !IsInside(*device, *devicesDir)) return std::nullopt;
-    const std::optional<std::string> realEntry = entry->RealPath();
-    if (!realEntry || IsInside(*realEntry, *devicesDir + "/virtual")) return std::nullopt;
-
-    const std::optional<std::string> uevent = entry->ReadAttribute("uevent");
-    if (!uevent) return std::nullopt;
-    const std::optional<std::string> devName = UeventValue(*uevent, "DEVNAME");
-    if (!devName || !IsValidDevName(*devName)) return std::nullopt;
-
-    return HeldSerialTty{SerialTty{name, roots.dev + "/" + *devName, std::move(*device)}, std::move(deviceDir)};
+    return Confirm(roots, name, *entry, std::move(deviceDir));
 }
 
 }  // namespace
@@ -71,9 +77,15 @@ std::vector<SerialTty> ScanSerialTtys(const SysfsRoots& roots) { return ScanTtyC
 
 std::optional<HeldSerialTty> FindSerialTty(const SysfsRoots& roots, const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
-    const std::optional<SysfsDir> ttys = SysfsDir::Open(roots.sys + "/class/tty");
-    if (!ttys) return std::nullopt;
-    return Inspect(roots, *ttys, name);
+    // One entry needs no hold on class/tty: its own directory is where its device link, type
+    // and uevent are.
+    const std::optional<SysfsDir> entry = SysfsDir::Open(roots.sys + "/class/tty/" + name);
+    if (!entry) return std::nullopt;
+    std::optional<SysfsDir> deviceDir = entry->Enter("device");
+    if (!deviceDir) return std::nullopt;
+    const std::optional<std::string> type = entry->ReadAttribute("type");
+    if (type && IsPlaceholderType(*type)) return std::nullopt;
+    return Confirm(roots, name, *entry, std::move(deviceDir));
 }
 
 }  // namespace posix
