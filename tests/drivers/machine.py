@@ -16,6 +16,10 @@ import time
 import tty
 
 
+# The emulated FTDI adapter's USB serial number.
+FTDI_SERIAL = "QEV-FT-0001"
+
+
 class GuestError(Exception):
     pass
 
@@ -176,7 +180,7 @@ class Machine:
 
     @staticmethod
     def ftdi_device():
-        return "usb-serial,id=usb1,bus=xhci.0,chardev=usb,serial=QEV-FT-0001,always-plugged=on"
+        return "usb-serial,id=usb1,bus=xhci.0,chardev=usb,serial=%s,always-plugged=on" % FTDI_SERIAL
 
     def boot(self, timeout):
         start = time.monotonic()

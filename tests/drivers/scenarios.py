@@ -2,6 +2,7 @@
 raises fails and the next one runs."""
 
 import contextlib
+import json
 import re
 import time
 import traceback
@@ -100,6 +101,14 @@ def discovery(guest, results):
             check(fields.get("In System Container") == ("TRUE" if builtin else "FALSE"), "%s: %s" % (path, fields))
             check(fields.get("Restricted") == "FALSE", "%s: %s" % (path, fields))
             check(fields.get("UWP Accessible") == "TRUE", "%s: %s" % (path, fields))
+    with results.case("discovery: qev-uart list --json reads the FTDI adapter's USB device on the kernel's sysfs"):
+        status, text = guest.run("qev-uart list --json")
+        ports = json.loads(text)
+        check(status == 0 and [(p["number"], p["path"]) for p in ports] == list(enumerate([CONSOLE, ISA, PCI, FTDI], 1)),
+              text)
+        usb = ports[3]["qev_uart_reading"]
+        check((usb["vid"], usb["pid"], usb["serial_number"], usb["location"]) == ("0403", "6001", machine.FTDI_SERIAL, "1-1:1.0"),
+              "the adapter reads as %s" % usb)
     with results.case("discovery: the kernel's placeholder 8250 (type 0) exists and is left out"):
         status, text = guest.run("cat /sys/class/tty/ttyS3/type")
         check(status == 0 and text.strip() == "0", "ttyS3 type: %r" % text)
@@ -345,7 +354,7 @@ def replug(guest):
     while True:
         try:
             guest.qmp_command("device_add", driver="usb-serial", id="usb1", bus="xhci.0", chardev="usb",
-                              serial="QEV-FT-0001", **{"always-plugged": True})
+                              serial=machine.FTDI_SERIAL, **{"always-plugged": True})
             return
         except machine.GuestError:
             if time.monotonic() > deadline:
