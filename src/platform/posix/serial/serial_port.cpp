@@ -57,7 +57,9 @@ void ForgetAbandoned(const OVERLAPPED* overlapped) {
     a.any.store(!a.requests.empty());
 }
 
-// The driver's RS-485 settings; false when it has no such mode (most UARTs, every pty).
+// The tty's RS-485 settings; false when it has none at all (a pseudo-terminal, a USB
+// adapter). A UART reports them even where its driver cannot switch the mode on, which only
+// TIOCSRS485 tells.
 bool ReadRs485(int fd, serial_rs485& settings) {
     settings = {};
     return ::ioctl(fd, TIOCGRS485, &settings) == 0;
@@ -81,9 +83,9 @@ ModemLines ReadModemLines(int fd) {
 // so that the line does what the block says. Windows code of the failure, or 0.
 DWORD ApplyRtsToggle(int fd, bool toggle) {
     serial_rs485 now{};
-    const bool hasMode = ReadRs485(fd, now);
-    if (!toggle && (!hasMode || !(now.flags & SER_RS485_ENABLED))) return ERROR_SUCCESS;
-    if (toggle && !hasMode) return ERROR_INVALID_PARAMETER;
+    const bool hasSettings = ReadRs485(fd, now);
+    if (!toggle && (!hasSettings || !(now.flags & SER_RS485_ENABLED))) return ERROR_SUCCESS;
+    if (toggle && !hasSettings) return ERROR_INVALID_PARAMETER;
     serial_rs485 asked = now;
     asked.flags &= ~static_cast<std::uint32_t>(SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND | SER_RS485_RTS_AFTER_SEND);
     if (toggle) asked.flags |= SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
