@@ -101,7 +101,7 @@ def discovery(guest, results):
             check(fields.get("In System Container") == ("TRUE" if builtin else "FALSE"), "%s: %s" % (path, fields))
             check(fields.get("Restricted") == "FALSE", "%s: %s" % (path, fields))
             check(fields.get("UWP Accessible") == "TRUE", "%s: %s" % (path, fields))
-    with results.case("discovery: qev-uart list --json reads the FTDI adapter's USB device on the kernel's sysfs"):
+    with results.case("discovery: qev-uart list --json reads the FTDI adapter's USB device and the PCI card's ids on the kernel's sysfs"):
         status, text = guest.run("qev-uart list --json")
         ports = json.loads(text)
         check(status == 0 and [(p["number"], p["path"]) for p in ports] == list(enumerate([CONSOLE, ISA, PCI, FTDI], 1)),
@@ -109,6 +109,10 @@ def discovery(guest, results):
         usb = ports[3]["qev_uart_reading"]
         check((usb["vid"], usb["pid"], usb["serial_number"], usb["location"]) == ("0403", "6001", machine.FTDI_SERIAL, "1-1:1.0"),
               "the adapter reads as %s" % usb)
+        # QEMU's PCI serial card: vendor 1b36, device 0002.
+        card = ports[2]["qev_uart_reading"]
+        check((card["vid"], card["pid"]) == ("1b36", "0002") and re.fullmatch(r"0000:00:[0-9a-f]{2}\.0", card["location"] or ""),
+              "the PCI card reads as %s" % card)
     with results.case("discovery: the kernel's placeholder 8250 (type 0) exists and is left out"):
         status, text = guest.run("cat /sys/class/tty/ttyS3/type")
         check(status == 0 and text.strip() == "0", "ttyS3 type: %r" % text)
