@@ -11,14 +11,19 @@ NOBODY = 65534
 
 
 class ListTest(E2ECase):
-    def add_ports(self):
-        """Three serial ports of three kinds, and two ttys that are no serial ports."""
+    def pty_slaves(self, *names):
+        """A pseudo-terminal for each name, open for the test: the slaves' paths by name."""
         slaves = {}
-        for name in ("ttyUSB0", "ttyS0", "ttyACM0"):
+        for name in names:
             master, slave = os.openpty()
             self.addCleanup(os.close, master)
             self.addCleanup(os.close, slave)
             slaves[name] = os.ttyname(slave)
+        return slaves
+
+    def add_ports(self):
+        """Three serial ports of three kinds, and two ttys that are no serial ports."""
+        slaves = self.pty_slaves("ttyUSB0", "ttyS0", "ttyACM0")
         self.tree.add_usb_serial("ttyUSB0", slaves["ttyUSB0"])
         self.tree.add_built_in("ttyS0", slaves["ttyS0"])
         self.tree.add_cdc_acm("ttyACM0", slaves["ttyACM0"])
@@ -59,12 +64,7 @@ class ListTest(E2ECase):
         self.assertEqual(console.output(), b"No serial devices were found.\n")
 
     def test_verbose_adds_what_qev_uart_reads_of_each_port_itself(self):
-        slaves = {}
-        for name in ("ttyUSB0", "ttyACM0", "ttyS0"):
-            master, slave = os.openpty()
-            self.addCleanup(os.close, master)
-            self.addCleanup(os.close, slave)
-            slaves[name] = os.ttyname(slave)
+        slaves = self.pty_slaves("ttyUSB0", "ttyACM0", "ttyS0")
         self.tree.add_usb_serial("ttyUSB0", slaves["ttyUSB0"], port="3-1.4", vendor="0403", product="6015",
                                  serial="DN05ABCD", manufacturer="FTDI", product_name="FT231X USB UART")
         self.tree.add_cdc_acm("ttyACM0", slaves["ttyACM0"], port="1-2", vendor="2341", product="0043", serial="")

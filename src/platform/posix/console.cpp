@@ -23,23 +23,6 @@
 namespace platform {
 namespace {
 
-// Text the library prints is its own: an unpaired surrogate becomes U+FFFD.
-std::wstring ToWide(std::basic_string_view<WCHAR> text) {
-    std::wstring wide;
-    wide.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        wide.push_back(static_cast<wchar_t>(cp));
-    }
-    return wide;
-}
-
 void WriteToDescriptor(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -54,7 +37,7 @@ void WriteBytes(std::string_view bytes) {
     if (orientation > 0) {
         WString units;
         posix::Utf8ToUtf16(bytes, false, units);
-        std::fputws(ToWide(units).c_str(), stdout);
+        std::fputws(posix::Utf16ToWide(units).c_str(), stdout);
     } else if (orientation < 0) {
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     } else {
@@ -64,7 +47,7 @@ void WriteBytes(std::string_view bytes) {
 
 void WriteText(std::basic_string_view<WCHAR> text) {
     if (std::fwide(stdout, 0) > 0) {
-        std::fputws(ToWide(text).c_str(), stdout);
+        std::fputws(posix::Utf16ToWide(text).c_str(), stdout);
         return;
     }
     std::string bytes;

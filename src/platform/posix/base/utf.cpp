@@ -102,8 +102,9 @@ bool Utf8ToUtf16Into(std::string_view in, bool strict, Out& out) {
     return true;
 }
 
-template <class Out>
-bool Utf16ToUtf8Into(std::basic_string_view<WCHAR> in, bool strict, Out& out) {
+// Hands each code point of `in` to `take`; an unpaired surrogate is invalid.
+template <class Take>
+bool DecodeUtf16(std::basic_string_view<WCHAR> in, bool strict, Take take) {
     for (std::size_t i = 0; i < in.size(); ++i) {
         char32_t cp = in[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
@@ -113,9 +114,14 @@ bool Utf16ToUtf8Into(std::basic_string_view<WCHAR> in, bool strict, Out& out) {
             if (strict) return false;
             cp = kReplacement;
         }
-        AppendUtf8(cp, out);
+        take(cp);
     }
     return true;
+}
+
+template <class Out>
+bool Utf16ToUtf8Into(std::basic_string_view<WCHAR> in, bool strict, Out& out) {
+    return DecodeUtf16(in, strict, [&out](char32_t cp) { AppendUtf8(cp, out); });
 }
 
 }  // namespace
@@ -153,6 +159,13 @@ void Utf8ToUtf16(std::string_view in, WCHAR* out) {
 void Utf16ToUtf8(std::basic_string_view<WCHAR> in, char* out) {
     Into<char> into{out};
     Utf16ToUtf8Into(in, false, into);
+}
+
+std::wstring Utf16ToWide(std::basic_string_view<WCHAR> in) {
+    std::wstring wide;
+    wide.reserve(in.size());
+    DecodeUtf16(in, false, [&wide](char32_t cp) { wide.push_back(static_cast<wchar_t>(cp)); });
+    return wide;
 }
 
 }  // namespace posix

@@ -21,4 +21,7 @@ std::optional<std::size_t> Utf16ToUtf8Length(std::basic_string_view<WCHAR> in, b
 void Utf8ToUtf16(std::string_view in, WCHAR* out);
 void Utf16ToUtf8(std::basic_string_view<WCHAR> in, char* out);
 
+// The text as the C library's wide characters (UTF-32 on Linux), each invalid unit U+FFFD.
+std::wstring Utf16ToWide(std::basic_string_view<WCHAR> in);
+
 }  // namespace posix

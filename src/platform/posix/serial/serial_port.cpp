@@ -80,10 +80,9 @@ ModemLines ReadModemLines(int fd) {
 
 // RTS toggle is the driver's RS-485 mode: switched on when the block asks for it (refused
 // where the driver has no such mode), and off otherwise, where an earlier user left it on,
-// so that the line does what the block says. Windows code of the failure, or 0.
-DWORD ApplyRtsToggle(int fd, bool toggle) {
-    serial_rs485 now{};
-    const bool hasSettings = ReadRs485(fd, now);
+// so that the line does what the block says. `now` is what ReadRs485 read of the tty just
+// before, and `hasSettings` its answer. Windows code of the failure, or 0.
+DWORD ApplyRtsToggle(int fd, bool toggle, bool hasSettings, const serial_rs485& now) {
     if (!toggle && (!hasSettings || !(now.flags & SER_RS485_ENABLED))) return ERROR_SUCCESS;
     if (toggle && !hasSettings) return ERROR_INVALID_PARAMETER;
     serial_rs485 asked = now;
@@ -191,7 +190,7 @@ DWORD SerialPort::WriteState(const DCB& dcb) {
     DWORD failure = ERROR_SUCCESS;
     if (!ReadLineAttributes(fd, after)) failure = WindowsErrorFromErrno(errno);
     else if (!LineTaken(asked, after)) failure = ERROR_INVALID_PARAMETER;
-    else failure = ApplyRtsToggle(fd, dcb.fRtsControl == RTS_CONTROL_TOGGLE);
+    else failure = ApplyRtsToggle(fd, dcb.fRtsControl == RTS_CONTROL_TOGGLE, hasRs485, rs485Before);
     if (failure == ERROR_SUCCESS) {
         if (const int e = ApplyModemLines(fd, ModemLinesFromDcb(dcb))) {
             failure = WindowsErrorFromErrno(e);
