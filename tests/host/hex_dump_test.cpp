@@ -1,4 +1,4 @@
-#include "hex_dump.h"
+#include "core/hex_dump.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "library_lines.h"
+#include "core/library_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Each setting given lands in its own member of the record and sets exactly its mask bits;
 // nothing not given is marked or filled in.
-#include "command_line.h"
+#include "core/command_line.h"
 
 #include <gtest/gtest.h>
 

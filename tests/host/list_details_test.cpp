@@ -1,4 +1,4 @@
-#include "list_details.h"
+#include "core/list_details.h"
 
 #include <gtest/gtest.h>
 

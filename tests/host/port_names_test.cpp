@@ -1,4 +1,4 @@
-#include "port_names.h"
+#include "core/port_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "term_keys.h"
+#include "core/term_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // qev-uart: the library's host program, and the reference example of a host. It uses the
 // six exports of QEV_SDK_Uart.h and nothing else of the library.
-#include "arguments.h"
-#include "commands.h"
-#include "failure_words.h"
-#include "help.h"
-#include "print.h"
-#include "terminal.h"
-#include "unicode.h"
+#include "commands/commands.h"
+#include "core/failure_words.h"
+#include "core/help.h"
+#include "core/unicode.h"
+#include "io/print.h"
+#include "platform/encoding.h"
+#include "platform/terminal.h"
 
 #include <cstdio>
 #include <exception>

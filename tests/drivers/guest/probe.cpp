@@ -3,8 +3,8 @@
 // Where the runner must act in the middle (check the far end, unplug the adapter), the
 // command prints what it is doing and waits for a line on standard input.
 #include "QEV_SDK_Uart.h"
+#include "core/line_settings.h"
 #include "line_report.h"
-#include "line_settings.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,0 +1,57 @@
+#include "commands/commands.h"
+
+#include "core/hex_dump.h"
+#include "io/print.h"
+#include "library/port_handle.h"
+#include "platform/streams.h"
+#include "platform/terminal.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace host {
+
+int RunRecv(const Command& command) {
+    // Redirected, standard output holds the received bytes only; the library reads with a
+    // terminal of the program's own and its lines go to standard error.
+    const bool redirected = !IsTerminal(Stream::Output);
+    PortHandle port(command, redirected ? LinesTo::Errors : LinesTo::Output);
+    if (!port) return 1;
+    // Only now: the open moves standard output for its lines, and on Windows the standard
+    // handle with it.
+    LibraryTerminal terminal(Stream::Output);
+    if (!terminal.Ready()) {
+        PrintError("recv needs a terminal for the library's reads, and none could be had (" + terminal.Problem() +
+                   "): run it in a terminal");
+        return 1;
+    }
+    // Ctrl-C closes the port, which ends the waiting read, and the output is finished in order.
+    const InterruptHandler interrupt([&port] { port.Close(); });
+    HexDump hex;
+    std::uint64_t received = 0;
+    bool written = true;
+    while (written && !interrupt.Interrupted() && (!command.count || received < *command.count)) {
+        std::vector<unsigned char> bytes;
+        try {
+            QEV_UART_Read(port.Get(), &bytes);
+        } catch (const wexception&) {
+            // A read that starts just after the interrupt closed the port fails; that is the end.
+            if (interrupt.Interrupted()) break;
+            throw;
+        }
+        std::size_t take = bytes.size();
+        if (command.count) take = static_cast<std::size_t>(std::min<std::uint64_t>(take, *command.count - received));
+        received += take;
+        written = terminal.WriteData(command.hex ? hex.Feed(bytes.data(), take)
+                                                 : std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take)));
+    }
+    if (command.hex && written) written = terminal.WriteData(hex.Finish());
+    if (!written) {
+        PrintError("the received bytes could not be written to standard output");
+        return 1;
+    }
+    return interrupt.Interrupted() ? kInterruptedStatus : 0;
+}
+
+}  // namespace host

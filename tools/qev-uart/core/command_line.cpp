@@ -1,0 +1,230 @@
+#include "core/command_line.h"
+
+#include "core/decimal.h"
+#include "core/line_settings.h"
+#include "core/port_names.h"
+#include "core/unicode.h"
+
+#include <cstdint>
+
+namespace host {
+namespace {
+
+// The options besides the line settings, each taken by some commands.
+enum Option : unsigned {
+    kHex = 1u << 0,
+    kCount = 1u << 1,
+    kVerbose = 1u << 2,
+    kQuiet = 1u << 3,
+    kFile = 1u << 4,
+    kDetails = 1u << 5,
+    kJson = 1u << 6,
+    kEol = 1u << 7,
+    kEcho = 1u << 8,
+};
+
+struct CommandShape {
+    std::string_view name;
+    Action action;
+    bool takesPort;
+    bool takesText;
+    bool takesSettings;
+    unsigned options;
+};
+
+const CommandShape kShapes[] = {
+    {"list", Action::List, false, false, false, kDetails | kJson},
+    {"version", Action::Version, false, false, false, 0},
+    {"send", Action::Send, true, true, true, kVerbose | kQuiet | kFile},
+    {"recv", Action::Recv, true, false, true, kVerbose | kQuiet | kHex | kCount},
+    {"term", Action::Term, true, false, true, kVerbose | kQuiet | kEol | kEcho},
+};
+
+struct OptionName {
+    std::string_view name;
+    std::string_view shortName;
+    Option option;
+    bool takesValue;
+};
+
+const OptionName kOptionNames[] = {
+    {"--hex", "", kHex, false},         {"--count", "", kCount, true},   {"--verbose", "-v", kVerbose, false},
+    {"--quiet", "-q", kQuiet, false},   {"--file", "", kFile, true},     {"--json", "", kJson, false},
+    {"--eol", "", kEol, true},          {"--echo", "", kEcho, false},
+};
+
+const CommandShape* FindShape(std::string_view name) {
+    for (const CommandShape& shape : kShapes) {
+        if (shape.name == name) return &shape;
+    }
+    return nullptr;
+}
+
+// list -v asks for details; the other commands' -v for the library's lines.
+std::optional<Option> FindOption(const CommandShape& shape, std::string_view name) {
+    for (const OptionName& o : kOptionNames) {
+        if (name != o.name && (o.shortName.empty() || name != o.shortName)) continue;
+        const Option option = o.option == kVerbose && (shape.options & kDetails) != 0 ? kDetails : o.option;
+        if ((shape.options & option) != 0) return option;
+    }
+    return std::nullopt;
+}
+
+bool TakesValue(Option option) {
+    for (const OptionName& o : kOptionNames) {
+        if (o.option == option) return o.takesValue;
+    }
+    return false;
+}
+
+ParseResult Fail(std::string error, std::string_view topic) { return {std::nullopt, std::move(error), std::string(topic)}; }
+
+ParseResult Just(Action action, std::string_view topic) {
+    Command command;
+    command.action = action;
+    command.topic = std::string(topic);
+    return {command, {}, {}};
+}
+
+// Splits "--name=value" into its halves; an option without "=" has no inline value.
+std::pair<std::string_view, std::optional<std::string_view>> SplitOption(std::string_view arg) {
+    const std::size_t eq = arg.find('=');
+    if (eq == std::string_view::npos) return {arg, std::nullopt};
+    return {arg.substr(0, eq), arg.substr(eq + 1)};
+}
+
+// "-1" is a port number, even if not a good one, rather than an option.
+bool IsOperand(std::string_view arg) {
+    return arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9');
+}
+
+std::optional<std::string> TakeValue(Command& command, Option option, std::string_view value) {
+    switch (option) {
+        case kCount:
+            command.count = ParseDecimal(value);
+            if (!command.count || *command.count == 0) {
+                return "--count takes a number of bytes from 1, not '" + std::string(value) + "'";
+            }
+            return std::nullopt;
+        case kFile:
+            if (value.empty()) return std::string("--file needs the name of a file");
+            command.file = std::string(value);
+            return std::nullopt;
+        case kEol:
+            if (value == "cr") command.lineEnd = LineEnd::Cr;
+            else if (value == "lf") command.lineEnd = LineEnd::Lf;
+            else if (value == "crlf") command.lineEnd = LineEnd::CrLf;
+            else return "--eol takes cr, lf or crlf, not '" + std::string(value) + "'";
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+void TakeFlag(Command& command, Option option) {
+    switch (option) {
+        case kHex: command.hex = true; break;
+        case kVerbose: command.verbose = true; break;
+        case kQuiet: command.quiet = true; break;
+        case kDetails: command.details = true; break;
+        case kJson: command.json = true; break;
+        case kEcho: command.echo = true; break;
+        default: break;
+    }
+}
+
+std::optional<std::string> CheckPort(std::string_view port) {
+    const PortNumber number = ReadPortNumber(port);
+    if (number.written && !number.number) {
+        return "port number " + std::string(port) + " is invalid: ports are numbered from 1 (see 'qev-uart list')";
+    }
+    if (port.empty()) return std::string("PORT is empty: give a port number, a device path or a port name");
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
+    if (args.empty()) return Fail("no command given", "");
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        if (args.size() == 1) return Just(Action::Help, "");
+        if (args.size() == 2 && FindShape(args[1]) != nullptr) return Just(Action::Help, args[1]);
+        return Fail("help takes at most one command name", "");
+    }
+    if (args[0] == "--version") {
+        if (args.size() == 1) return Just(Action::ProgramVersion, "");
+        return Fail("--version takes nothing after it", "");
+    }
+    const CommandShape* shape = FindShape(args[0]);
+    if (shape == nullptr) return Fail("unknown command '" + std::string(args[0]) + "'", "");
+    const std::string_view name = shape->name;
+
+    Command command;
+    command.action = shape->action;
+    LineSettings settings;
+    std::vector<std::string_view> operands;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (optionsEnded || IsOperand(arg)) {
+            operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") return Just(Action::Help, name);
+        const auto [optionName, inlineValue] = SplitOption(arg);
+        const std::optional<Option> option = FindOption(*shape, optionName);
+        const bool setting = shape->takesSettings && LineSettings::Names(optionName);
+        if (!option && !setting) return Fail("unknown option '" + std::string(optionName) + "'", name);
+        if (option && !TakesValue(*option)) {
+            if (inlineValue) return Fail(std::string(optionName) + " takes no value", name);
+            TakeFlag(command, *option);
+            continue;
+        }
+        std::string_view value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return Fail(std::string(optionName) + " needs a value", name);
+        }
+        const std::optional<std::string> error =
+            option ? TakeValue(command, *option, value) : settings.Take(optionName, value);
+        if (error) return Fail(*error, name);
+    }
+    if (std::optional<std::string> conflict = settings.Conflict()) return Fail(*conflict, name);
+    if (command.verbose && command.quiet) return Fail("--verbose and --quiet cannot go together", name);
+
+    const std::size_t wanted = (shape->takesPort ? 1u : 0u) + (shape->takesText && !command.file ? 1u : 0u);
+    if (operands.size() < wanted) {
+        return Fail(operands.empty() ? "PORT is missing" : "TEXT is missing (or give --file FILE)", name);
+    }
+    if (operands.size() > wanted) {
+        return Fail("unexpected argument '" + std::string(operands[wanted]) + "'", name);
+    }
+    if (shape->takesPort) {
+        if (std::optional<std::string> error = CheckPort(operands[0])) return Fail(*error, name);
+        command.port = std::string(operands[0]);
+    }
+    if (wanted == 2) {
+        const std::string_view text = operands[1];
+        if (text.empty()) return Fail("TEXT is empty: there is nothing to send", name);
+        if (text == "-") {
+            command.file = "-";
+        } else if (const std::optional<std::size_t> bad = FirstInvalidUtf8(text)) {
+            return Fail("TEXT is not UTF-8 text: byte " + std::to_string(*bad) +
+                            " starts no valid character, and the library sends text only",
+                        name);
+        } else {
+            command.text = std::string(text);
+        }
+    }
+    command.params = settings.Params();
+    return {command, {}, {}};
+}
+
+}  // namespace host

@@ -1,0 +1,54 @@
+#include "core/failure_words.h"
+
+namespace host {
+namespace {
+
+constexpr std::uint32_t kFileNotFound = 2;
+constexpr std::uint32_t kPathNotFound = 3;
+constexpr std::uint32_t kAccessDenied = 5;
+
+std::string WithCode(std::string_view call, const OpenFailure& failure) {
+    std::string text = " (" + std::string(call);
+    if (failure.code) text += ", error " + std::to_string(*failure.code);
+    return text + ")";
+}
+
+}  // namespace
+
+std::string OpenFailureWords(std::string_view port, const OpenFailure& failure, AccessRefusal refusal) {
+    const std::string name(port);
+    switch (failure.step) {
+        case OpenStep::Open:
+            if (failure.code == kAccessDenied && refusal == AccessRefusal::InUse) {
+                return name + " is in use by another program";
+            }
+            if (failure.code == kAccessDenied) {
+                return "you may not open " + name +
+                       ": add yourself to the group that owns the device node, usually dialout, and log in again";
+            }
+            if (failure.code == kFileNotFound || failure.code == kPathNotFound || failure.code == kDeviceNotConnected) {
+                return name + " is gone: its device was unplugged or switched off";
+            }
+            return name + " could not be opened" + WithCode("CreateFileW", failure);
+        case OpenStep::Queues:
+            return name + " refused its buffer sizes" + WithCode("SetupComm", failure);
+        case OpenStep::ReadState:
+            return "the settings of " + name + " could not be read" + WithCode("GetCommState", failure);
+        case OpenStep::SetState:
+            return name + " refused the settings asked for" + WithCode("SetCommState", failure);
+        case OpenStep::Timeouts:
+            return name + " refused its time-outs" + WithCode("SetCommTimeouts", failure);
+        case OpenStep::ReadBack:
+            return "the settings of " + name + " could not be read back" + WithCode("GetCommState", failure);
+        case OpenStep::Unknown:
+            break;
+    }
+    return "opening " + name + " went wrong: the library said \"" + failure.line + "\"";
+}
+
+std::string LibraryErrorWords(std::string_view message) {
+    if (ErrorCodeIn(message) == kDeviceNotConnected) return "the device was disconnected (" + std::string(message) + ")";
+    return std::string(message);
+}
+
+}  // namespace host

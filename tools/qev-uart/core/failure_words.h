@@ -1,0 +1,22 @@
+// What went wrong, in words a user can act on; the library's own lines give the codes.
+#pragma once
+
+#include "core/library_lines.h"
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Why a system refused to open a port with "access denied": Windows and the library's POSIX
+// layer give that one code both for a port another program holds and for a user who lacks
+// the right to open it.
+enum class AccessRefusal { InUse, NoAccess };
+
+// One line for a failed open step. `port` names the port ("port 1 (/dev/ttyUSB0)").
+std::string OpenFailureWords(std::string_view port, const OpenFailure& failure, AccessRefusal refusal);
+
+// A library exception's message, led by plain words when its code says the device has gone.
+std::string LibraryErrorWords(std::string_view message);
+
+}  // namespace host

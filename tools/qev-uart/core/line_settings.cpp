@@ -1,0 +1,119 @@
+#include "core/line_settings.h"
+
+#include "core/decimal.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace host {
+namespace {
+
+struct Word {
+    std::string_view word;
+    std::uint32_t value;
+};
+
+using Words = std::initializer_list<Word>;
+
+// The device control block's own codes for each word.
+const Words kOnOff = {{"on", 1}, {"off", 0}};
+const Words kDataBits = {{"5", 5}, {"6", 6}, {"7", 7}, {"8", 8}};
+const Words kParity = {{"none", 0}, {"odd", 1}, {"even", 2}, {"mark", 3}, {"space", 4}};
+const Words kStopBits = {{"1", 0}, {"1.5", 1}, {"2", 2}};
+const Words kDtr = {{"off", 0}, {"on", 1}, {"handshake", 2}};
+const Words kRts = {{"off", 0}, {"on", 1}, {"handshake", 2}, {"toggle", 3}};
+
+constexpr std::uint32_t kRtsEnable = 1;
+constexpr std::uint32_t kRtsHandshake = 2;
+
+// Stores a looked-up value into the record.
+using Store = void (*)(std::uint32_t value, DCB& dcb);
+
+struct Setting {
+    std::string_view option;
+    std::uint32_t mask;
+    const Words* words;  // null: a baud rate
+    Store store;
+};
+
+const Setting kSettings[] = {
+    {"--baud", QEV_UART_PARAMS::BaudSet, nullptr, [](std::uint32_t v, DCB& d) { d.BaudRate = v; }},
+    {"--data", QEV_UART_PARAMS::ByteSizeSet, &kDataBits,
+     [](std::uint32_t v, DCB& d) { d.ByteSize = static_cast<std::uint8_t>(v); }},
+    {"--parity", QEV_UART_PARAMS::ParitySet, &kParity,
+     [](std::uint32_t v, DCB& d) {
+         d.Parity = static_cast<std::uint8_t>(v);
+         d.fParity = v != 0 ? 1u : 0u;
+     }},
+    {"--stop", QEV_UART_PARAMS::StopBitsSet, &kStopBits,
+     [](std::uint32_t v, DCB& d) { d.StopBits = static_cast<std::uint8_t>(v); }},
+    {"--xonxoff", QEV_UART_PARAMS::XonXoffSet, &kOnOff,
+     [](std::uint32_t v, DCB& d) {
+         d.fOutX = v & 1u;
+         d.fInX = v & 1u;
+     }},
+    // Hardware flow control is both halves: hold output while CTS is off, and drive RTS
+    // from the input queue.
+    {"--rtscts", QEV_UART_PARAMS::CtsFlowSet | QEV_UART_PARAMS::RtsControlSet, &kOnOff,
+     [](std::uint32_t v, DCB& d) {
+         d.fOutxCtsFlow = v & 1u;
+         d.fRtsControl = (v != 0 ? kRtsHandshake : kRtsEnable) & 3u;
+     }},
+    {"--dsrflow", QEV_UART_PARAMS::DsrFlowSet, &kOnOff, [](std::uint32_t v, DCB& d) { d.fOutxDsrFlow = v & 1u; }},
+    {"--dtr", QEV_UART_PARAMS::DtrControlSet, &kDtr, [](std::uint32_t v, DCB& d) { d.fDtrControl = v & 3u; }},
+    {"--rts", QEV_UART_PARAMS::RtsControlSet, &kRts, [](std::uint32_t v, DCB& d) { d.fRtsControl = v & 3u; }},
+    {"--dsr-sensitivity", QEV_UART_PARAMS::DsrSensitivitySet, &kOnOff,
+     [](std::uint32_t v, DCB& d) { d.fDsrSensitivity = v & 1u; }},
+};
+
+const Setting* Find(std::string_view option) {
+    for (const Setting& setting : kSettings) {
+        if (setting.option == option) return &setting;
+    }
+    return nullptr;
+}
+
+std::string Choices(const Words& words) {
+    std::string text;
+    for (const Word& w : words) {
+        if (!text.empty()) text += '|';
+        text += w.word;
+    }
+    return text;
+}
+
+}  // namespace
+
+LineSettings::LineSettings() : params_{} { params_.Dcb.DCBlength = sizeof(DCB); }
+
+bool LineSettings::Names(std::string_view option) { return Find(option) != nullptr; }
+
+std::optional<std::string> LineSettings::Take(std::string_view option, std::string_view value) {
+    const Setting* setting = Find(option);
+    if (setting == nullptr) return std::string(option) + " is not a line setting";
+    std::optional<std::uint32_t> code;
+    if (setting->words == nullptr) {
+        const std::optional<std::uint64_t> number = ParseDecimal(value);
+        if (number && *number > 0 && *number <= UINT32_MAX) code = static_cast<std::uint32_t>(*number);
+        if (!code) return std::string(option) + " takes a baud rate from 1 to 4294967295, not '" + std::string(value) + "'";
+    } else {
+        for (const Word& w : *setting->words) {
+            if (w.word == value) code = w.value;
+        }
+        if (!code) {
+            return std::string(option) + " takes " + Choices(*setting->words) + ", not '" + std::string(value) + "'";
+        }
+    }
+    setting->store(*code, params_.Dcb);
+    params_.ParamMask |= setting->mask;
+    rtsGiven_ = rtsGiven_ || option == "--rts";
+    rtsctsGiven_ = rtsctsGiven_ || option == "--rtscts";
+    return std::nullopt;
+}
+
+std::optional<std::string> LineSettings::Conflict() const {
+    if (rtsGiven_ && rtsctsGiven_) return std::string("--rts and --rtscts both set the RTS line; give one of them");
+    return std::nullopt;
+}
+
+}  // namespace host

@@ -1,0 +1,16 @@
+#include "core/progress.h"
+
+#include <cmath>
+
+namespace host {
+
+std::string ProgressLine(std::uint64_t sent, std::uint64_t total, double seconds) {
+    std::string line = std::to_string(sent) + " of " + std::to_string(total) + " bytes sent";
+    if (seconds <= 0 || sent == 0) return line;
+    const double rate = static_cast<double>(sent) / seconds;
+    const auto left = static_cast<std::uint64_t>(std::ceil(static_cast<double>(total - sent) / rate));
+    return line + ", " + std::to_string(static_cast<std::uint64_t>(rate)) + " bytes/s, " + std::to_string(left) +
+           " s left";
+}
+
+}  // namespace host

@@ -1,0 +1,105 @@
+#include "core/term_keys.h"
+
+#include "core/unicode.h"
+
+namespace host {
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A menu command by its letter or its control key: v or Ctrl-V.
+bool IsMenuCommand(char key, char letter) { return Lower(key) == letter || key == letter - 'a' + 1; }
+
+std::string_view LineEndText(LineEnd lineEnd) {
+    switch (lineEnd) {
+        case LineEnd::Cr: return "\r";
+        case LineEnd::Lf: return "\n";
+        case LineEnd::CrLf: return "\r\n";
+        case LineEnd::AsTyped: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+void TermKeys::Take(char key) {
+    const bool enter = key == '\r' || key == '\n';
+    if (enter && lineEnd_ != LineEnd::AsTyped) {
+        text_ += LineEndText(lineEnd_);
+    } else {
+        text_ += key;
+    }
+    // Enter shows as a line break, however it goes out.
+    echo_ += enter ? '\n' : key;
+}
+
+void TermKeys::Flush(std::vector<KeyEvent>& events) {
+    if (!text_.empty()) events.push_back({KeyEvent::Kind::Send, text_, echo_});
+    text_.clear();
+    echo_.clear();
+}
+
+std::vector<KeyEvent> TermKeys::Feed(std::string_view typed) {
+    std::vector<KeyEvent> events;
+    for (const char key : typed) {
+        switch (state_) {
+            case State::Literal:
+                text_ += key;
+                echo_ += key;
+                Flush(events);
+                events.push_back({KeyEvent::Kind::LiteralTaken, {}, {}});
+                state_ = State::Keys;
+                continue;
+            case State::Menu:
+                state_ = State::Keys;
+                if (key == kMenuKey) {
+                    Take(key);
+                } else if (IsMenuCommand(key, 'v')) {
+                    events.push_back({KeyEvent::Kind::Literally, {}, {}});
+                    state_ = State::Literal;
+                } else if (IsMenuCommand(key, 'f')) {
+                    events.push_back({KeyEvent::Kind::SendFile, {}, {}});
+                } else if (IsMenuCommand(key, 'h') || key == '?') {
+                    events.push_back({KeyEvent::Kind::Help, {}, {}});
+                } else {
+                    events.push_back({KeyEvent::Kind::UnknownMenuKey, std::string(1, key), {}});
+                }
+                continue;
+            case State::Keys:
+                break;
+        }
+        if (key == kQuitKey) {
+            // What was typed before the quit key still goes out, a cut-off character too.
+            text_.insert(0, pending_);
+            echo_.insert(0, pending_);
+            pending_.clear();
+            Flush(events);
+            events.push_back({KeyEvent::Kind::Quit, {}, {}});
+            return events;
+        }
+        if (key == kMenuKey) {
+            Flush(events);
+            state_ = State::Menu;
+            continue;
+        }
+        if (!pending_.empty()) {
+            pending_ += key;
+            if (CompleteUtf8Prefix(pending_) == pending_.size()) {
+                text_ += pending_;
+                echo_ += pending_;
+                pending_.clear();
+            }
+            continue;
+        }
+        const char one[1] = {key};
+        if (CompleteUtf8Prefix(std::string_view(one, 1)) == 0) {
+            pending_ = std::string(1, key);
+            continue;
+        }
+        Take(key);
+    }
+    Flush(events);
+    return events;
+}
+
+}  // namespace host

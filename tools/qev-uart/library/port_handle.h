@@ -1,0 +1,44 @@
+// An open port, closed when it goes out of scope.
+#pragma once
+
+#include "QEV_SDK_Uart.h"
+#include "core/command_line.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Where the library's lines of a successful open are passed on to.
+enum class LinesTo { Output, Errors };
+
+class PortHandle {
+public:
+    // Opens the port that `command` names with the settings it marks. The library's lines of
+    // the open are read as they come: when they report a failed step, or the library opens
+    // nothing, the port is closed again and one line on standard error says what went wrong
+    // (with `failed` added when a port was opened), after the library's own lines with
+    // --verbose; the handle then holds nothing. On success the library's lines are passed on
+    // to `linesTo`, unless --quiet.
+    PortHandle(const Command& command, LinesTo linesTo, std::string_view failed = {});
+    ~PortHandle();
+    PortHandle(const PortHandle&) = delete;
+    PortHandle& operator=(const PortHandle&) = delete;
+
+    explicit operator bool() const { return handle_ != nullptr; }
+    HANDLE Get() const { return handle_; }
+    // "port 2 (/dev/ttyUSB0)": the number the library knows it by and its path.
+    const std::string& Name() const { return name_; }
+
+    // Closes the port now, from any thread; a read waiting on it ends quietly. Once closed,
+    // Get() is null and further calls do nothing.
+    void Close();
+
+private:
+    std::atomic<HANDLE> handle_{nullptr};
+    std::string name_;
+};
+
+}  // namespace host

@@ -1,0 +1,39 @@
+// A thread that prints what a port receives, for as long as the port is open.
+#pragma once
+
+#include "library/port_handle.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace host {
+
+class PortPrinter {
+public:
+    explicit PortPrinter(PortHandle& port);
+    ~PortPrinter();  // Stop()
+    PortPrinter(const PortPrinter&) = delete;
+    PortPrinter& operator=(const PortPrinter&) = delete;
+
+    // Closes the port, which ends the waiting read quietly, and waits for the thread.
+    void Stop();
+    // Closes the port and lets the thread end, without waiting for it: safe from any thread.
+    void Interrupt();
+    // The thread has ended by itself, because a read failed.
+    bool Finished() const { return finished_; }
+    // Why the thread ended by itself; read it after Stop().
+    const std::optional<std::string>& Error() const { return error_; }
+
+private:
+    void Run(HANDLE handle);
+
+    PortHandle& port_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> finished_{false};
+    std::optional<std::string> error_;
+    std::thread thread_;  // last: it starts once the members above are ready
+};
+
+}  // namespace host

@@ -1,0 +1,112 @@
+// Console modes and keys over the Windows console API.
+#include "platform/terminal.h"
+
+#include "core/unicode.h"
+
+#include <cstdio>
+#include <mutex>
+#include <windows.h>
+
+namespace host {
+namespace {
+
+struct SavedMode {
+    DWORD stream;
+    DWORD mode;
+    bool saved;
+};
+
+// Static, because the console event handler restores them too.
+SavedMode g_saved[] = {{STD_INPUT_HANDLE, 0, false}, {STD_OUTPUT_HANDLE, 0, false}};
+
+// The standard handle is looked up again: while the library's lines are read, the C runtime
+// moves standard output, and the handle it had is then closed.
+void RestoreModes() {
+    for (const SavedMode& s : g_saved) {
+        if (s.saved) SetConsoleMode(GetStdHandle(s.stream), s.mode);
+    }
+}
+
+// The handler that takes the next console event, if any; the lock keeps it alive while the
+// event is handed to it.
+std::mutex g_activeLock;
+InterruptHandler* g_active = nullptr;
+
+// Runs on a thread of its own. The first event goes to the active InterruptHandler; otherwise
+// returning FALSE lets the default handler end the process.
+BOOL WINAPI RestoreOnConsoleEvent(DWORD) {
+    {
+        const std::lock_guard<std::mutex> hold(g_activeLock);
+        if (g_active != nullptr) {
+            InterruptHandler* const handler = g_active;
+            g_active = nullptr;
+            handler->Fire();
+            return TRUE;
+        }
+    }
+    RestoreModes();
+    return FALSE;
+}
+
+}  // namespace
+
+TerminalModes::TerminalModes() {
+    for (SavedMode& s : g_saved) s.saved = GetConsoleMode(GetStdHandle(s.stream), &s.mode) != 0;
+    SetConsoleCtrlHandler(RestoreOnConsoleEvent, TRUE);
+}
+
+TerminalModes::~TerminalModes() {
+    std::fflush(stdout);
+    RestoreModes();
+    SetConsoleCtrlHandler(RestoreOnConsoleEvent, FALSE);
+}
+
+InterruptHandler::InterruptHandler(std::function<void()> stop) : stop_(std::move(stop)) {
+    const std::lock_guard<std::mutex> hold(g_activeLock);
+    g_active = this;
+}
+
+InterruptHandler::~InterruptHandler() {
+    const std::lock_guard<std::mutex> hold(g_activeLock);
+    if (g_active == this) g_active = nullptr;
+}
+
+bool TakeKeysOneByOne() { return SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), ENABLE_PROCESSED_INPUT) != 0; }
+
+bool TakeNextKeyLiterally() { return SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), 0) != 0; }
+
+std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    SetConsoleMode(input, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+    WCHAR typed[1024];
+    DWORD count = 0;
+    const bool read = !stop() && ReadConsoleW(input, typed, 1024, &count, nullptr) != 0;
+    TakeKeysOneByOne();
+    if (!read || stop()) return std::nullopt;
+    WideString line(typed, count);
+    while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n')) line.pop_back();
+    return Utf16ToUtf8(line);
+}
+
+KeyWait WaitForKeys(std::string& utf8, int timeoutMs) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    const DWORD waited = WaitForSingleObject(input, static_cast<DWORD>(timeoutMs));
+    if (waited == WAIT_TIMEOUT) return KeyWait::Quiet;
+    if (waited != WAIT_OBJECT_0) return KeyWait::Closed;
+    INPUT_RECORD records[64];
+    DWORD count = 0;
+    if (ReadConsoleInputW(input, records, 64, &count) == 0) return KeyWait::Closed;
+    WideString typed;
+    for (DWORD i = 0; i < count; ++i) {
+        const INPUT_RECORD& record = records[i];
+        if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+        const WCHAR key = record.Event.KeyEvent.uChar.UnicodeChar;
+        if (key == 0) continue;
+        typed.append(record.Event.KeyEvent.wRepeatCount, key);
+    }
+    if (typed.empty()) return KeyWait::Quiet;
+    utf8 += Utf16ToUtf8(typed);
+    return KeyWait::Keys;
+}
+
+}  // namespace host
