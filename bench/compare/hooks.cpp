@@ -1,16 +1,12 @@
-// The allocation functions and nanosleep of this executable replace the C library's for the
-// whole process, the shipped library and the C++ runtime included: every operator new ends in
-// malloc, calloc, realloc, aligned_alloc or posix_memalign, and std::this_thread::sleep_for in
-// nanosleep. Each forwards to the C library's own implementation.
+// The allocation functions of this executable replace the C library's for the whole process,
+// the shipped library and the C++ runtime included: every operator new ends in malloc, calloc,
+// realloc, aligned_alloc or posix_memalign. Each forwards to the C library's own.
 #include "hooks.h"
-
-#include "clock.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
-#include <ctime>
 
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -23,9 +19,6 @@ namespace {
 
 std::atomic<bool> countingAllocations{false};
 std::atomic<std::int64_t> allocations{0};
-
-thread_local bool timingSleeps = false;
-thread_local std::int64_t sleptNs = 0;
 
 void Count() {
     if (countingAllocations.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
@@ -43,16 +36,6 @@ void StartCountingAllocations() {
 std::int64_t StopCountingAllocations() {
     countingAllocations.store(false);
     return allocations.load();
-}
-
-void StartTimingSleeps() {
-    sleptNs = 0;
-    timingSleeps = true;
-}
-
-std::int64_t StopTimingSleeps() {
-    timingSleeps = false;
-    return sleptNs;
 }
 
 }  // namespace compare
@@ -86,16 +69,6 @@ int posix_memalign(void** block, std::size_t alignment, std::size_t size) noexce
     if (p == nullptr) return ENOMEM;
     *block = p;
     return 0;
-}
-
-int nanosleep(const timespec* requested, timespec* remaining) {
-    const std::int64_t start = timingSleeps ? compare::MonotonicNs() : 0;
-    // What the C library's nanosleep does.
-    const int error = ::clock_nanosleep(CLOCK_REALTIME, 0, requested, remaining);
-    if (timingSleeps) sleptNs += compare::MonotonicNs() - start;
-    if (error == 0) return 0;
-    errno = error;
-    return -1;
 }
 
 }  // extern "C"

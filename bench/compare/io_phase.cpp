@@ -33,6 +33,7 @@ constexpr std::size_t kWriteBytes = 1023;
 
 constexpr int kReadSamples = 40;
 constexpr int kLibraryReadSamples = 20;  // each takes more than a second
+constexpr std::int64_t kReadPauseNs = 1'000'000'000;  // what every QEV_UART_Read with data pauses
 // The burst leaves this long after the reader is ready, so the reader is already waiting.
 constexpr auto kBurstLead = std::chrono::milliseconds(20);
 const std::string kBurst = "hello";
@@ -199,9 +200,10 @@ void MeasureWrites(const IoSetup& setup, std::vector<Native>& natives, PyserialW
     SummariseContenders(out, "write.", natives, samples, allocations, why);
 }
 
-// From the moment the burst's last byte was handed to the line to the return of the read,
-// less whatever the reading thread slept meanwhile.
-void MeasureNativeReads(const IoSetup& setup, Native& native, int count, Results& out) {
+// From the moment the burst's last byte was handed to the line to the return of the read, less
+// `pauseNs`: the library's one-second pause after a read, taken out as exactly what a read owes,
+// so that whatever the pause oversleeps counts against the library.
+void MeasureNativeReads(const IoSetup& setup, Native& native, int count, std::int64_t pauseNs, Results& out) {
     const std::string key = "read." + native.name;
     NativeLine& line = *native.line;
     if (!line.open(setup.node)) {
@@ -209,7 +211,6 @@ void MeasureNativeReads(const IoSetup& setup, Native& native, int count, Results
         return;
     }
     std::vector<double> latencies;
-    std::vector<double> pauses;
     std::string why;
     for (int i = 0; i < count && why.empty(); ++i) {
         std::int64_t sent = 0;
@@ -219,17 +220,14 @@ void MeasureNativeReads(const IoSetup& setup, Native& native, int count, Results
             delivered = SendToLine(setup.master, kBurst);
             sent = MonotonicNs();
         });
-        StartTimingSleeps();
         const std::size_t received = line.readBurst();
         const std::int64_t returned = MonotonicNs();
-        const std::int64_t slept = StopTimingSleeps();
         peer.join();
         if (!delivered || received != kBurst.size()) {
             why = !line.why().empty() ? line.why() : "read " + std::to_string(received) + " bytes of a 5-byte burst";
             break;
         }
-        latencies.push_back(static_cast<double>(returned - sent - slept));
-        pauses.push_back(static_cast<double>(slept));
+        latencies.push_back(static_cast<double>(returned - sent - pauseNs));
     }
     line.close();
     if (!why.empty()) {
@@ -237,7 +235,6 @@ void MeasureNativeReads(const IoSetup& setup, Native& native, int count, Results
         return;
     }
     Summarise(out, key, latencies);
-    out.set(key + ".pause_ns", Median(pauses));
 }
 
 // One burst to a pyserial read that announces itself ready: its latency, or nothing with `why`.
@@ -329,14 +326,17 @@ Results MeasureIo(const IoSetup& setup) {
     natives.push_back({"library", MakeLibraryLine()});
     natives.push_back({"raw", MakeRawLine()});
     natives.push_back({"libserialport", MakeLibserialportLine()});
-    natives.push_back({"raw_floor", MakeRawLine(true)});  // for the writes only, last
 
+    natives.push_back({"raw_floor", MakeRawLine(RawFloor::Write)});  // for the writes only
     MeasureWrites(setup, natives, python, out);
     natives.pop_back();
     for (Native& native : natives) {
-        MeasureNativeReads(setup, native, native.name == "library" ? kLibraryReadSamples : kReadSamples, out);
+        const bool library = native.name == "library";
+        MeasureNativeReads(setup, native, library ? kLibraryReadSamples : kReadSamples, library ? kReadPauseNs : 0, out);
     }
     MeasurePyserialReads(setup, python, out);
+    // The open floor takes its turns with the others, so its ratio compares like with like.
+    natives.push_back({"raw_floor", MakeRawLine(RawFloor::Open)});
     MeasureOpens(setup, natives, python, out);
     return out;
 }

@@ -24,7 +24,8 @@ struct Calls {
 // Enough calls for a steady median, few enough for the largest machine to stay quick.
 Calls CallsFor(int ports) {
     if (ports <= 16) return {300, 100};
-    return {40, 10};
+    if (ports <= 256) return {40, 10};
+    return {20, 5};
 }
 
 // Large blocks (the table's own array, once it has grown) are mapped apart from the heap.
@@ -61,16 +62,19 @@ int ListedPorts() {
     return blocks;
 }
 
-// The library's listing and the floor scan take turns call by call, so that a change of load
-// reaches both alike.
+// The library's listing and the two floor scans take turns call by call, so that a change of
+// load reaches them all alike.
 void MeasureLibraryAndFloor(const std::string& key, int calls, Results& out) {
     const int listed = ListedPorts();
     out.set(key + ".library.found", listed);
     const int floorFound = FloorScan("/sys");
     out.set(key + ".raw.found", floorFound);
+    const int leanFound = LeanFloorScan("/sys");
+    out.set(key + ".lean.found", leanFound);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     std::vector<double> samples;
     std::vector<double> floor;
+    std::vector<double> lean;
     std::int32_t status = 1;
     std::size_t heapBefore = 0;
     std::size_t heapAfter = 0;
@@ -79,6 +83,7 @@ void MeasureLibraryAndFloor(const std::string& key, int calls, Results& out) {
         for (int i = 0; i < 3; ++i) {
             QEV_UART_List(&status);
             FloorScan("/sys");
+            LeanFloorScan("/sys");
         }
         heapBefore = HeapInUse();
         for (int i = 0; i < calls; ++i) {
@@ -90,12 +95,16 @@ void MeasureLibraryAndFloor(const std::string& key, int calls, Results& out) {
             start = MonotonicNs();
             FloorScan("/sys");
             floor.push_back(static_cast<double>(MonotonicNs() - start));
+            start = MonotonicNs();
+            LeanFloorScan("/sys");
+            lean.push_back(static_cast<double>(MonotonicNs() - start));
         }
         heapAfter = HeapInUse();
     });
     ::close(null);
     if (floorFound < 0) out.note(key + ".raw.error", "/sys/class/tty cannot be read");
     else out.set(key + ".raw.median_ns", Median(floor));
+    if (leanFound >= 0) out.set(key + ".lean.median_ns", Median(lean));
     if (status != 0 || listed <= 0) {
         out.note(key + ".library.error", "QEV_UART_List found nothing (status " + std::to_string(status) + ")");
         return;

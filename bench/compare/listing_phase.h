@@ -9,7 +9,7 @@
 namespace compare {
 
 struct ListingSetup {
-    std::string name;  // "1", "16", "256" for the synthetic machines, "real" for this one
+    std::string name;  // "1", "16", "256", "1024" for the synthetic machines, "real" for this one
     int ports;         // what BuildMachine was given; about how many this machine has
     std::string python;
     std::string worker;

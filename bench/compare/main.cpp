@@ -20,7 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <linux/magic.h>
 #include <string>
+#include <sys/statfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -46,6 +49,24 @@ void DescribeMachine(Results& r) {
         r.note("machine.load", text);
     }
     r.note("version.libserialport", sp_get_package_version_string());
+}
+
+std::string FileSystemOf(const std::string& dir) {
+    struct statfs fs {};
+    if (::statfs(dir.c_str(), &fs) != 0) return "unknown file system";
+    if (fs.f_type == TMPFS_MAGIC) return "tmpfs";
+    if (fs.f_type == EXT4_SUPER_MAGIC) return "ext4";  // ext2 and ext3 share the number
+    char text[32];
+    std::snprintf(text, sizeof text, "file system 0x%lx", static_cast<unsigned long>(fs.f_type));
+    return text;
+}
+
+// The synthetic trees are made in the temporary directory: a tmpfs, like sysfs held in memory,
+// unless TMPDIR names another place. The table says where they were.
+void PlaceTrees(Results& r) {
+    if (std::getenv("TMPDIR") == nullptr && FileSystemOf("/dev/shm") == "tmpfs") ::setenv("TMPDIR", "/dev/shm", 1);
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    r.note("machine.trees", dir + " (" + FileSystemOf(dir) + ")");
 }
 
 // Runs `measure` in a child, inside the private system of `tree` when there is one and on
@@ -87,6 +108,7 @@ int main() {
     }
     Results all;
     DescribeMachine(all);
+    PlaceTrees(all);
     bool complete = true;
     {
         testsupport::PtyPair line;

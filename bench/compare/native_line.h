@@ -33,11 +33,21 @@ private:
     std::string why_;
 };
 
-// write(2) and poll(2) on a descriptor set up with termios. With `writeFloor`, each write does
-// what every QEV_UART_Write must around it: it first reads standard input's terminal settings
-// (to set that console's mode) and ends once the driver's output queue is empty (a write
-// completes when its bytes have left).
-std::unique_ptr<NativeLine> MakeRawLine(bool writeFloor = false);
+// What a raw line does beyond the bare system calls, to stand for the least a call of the
+// library's can cost.
+enum class RawFloor {
+    None,
+    // Each write does what every QEV_UART_Write must around it: it first reads standard
+    // input's terminal settings (to set that console's mode) and ends once the driver's output
+    // queue is empty (a write completes when its bytes have left).
+    Write,
+    // Each open first scans for the ports (LeanFloorScan of /sys), as every QEV_UART_Open must
+    // enumerate before it opens.
+    Open,
+};
+
+// write(2) and poll(2) on a descriptor set up with termios.
+std::unique_ptr<NativeLine> MakeRawLine(RawFloor floor = RawFloor::None);
 // The six exports: the port is number 1 of the enumeration, whatever node is given.
 std::unique_ptr<NativeLine> MakeLibraryLine();
 // libserialport's blocking calls.

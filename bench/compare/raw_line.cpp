@@ -1,6 +1,8 @@
 // The floor: what the system calls cost with nothing around them.
 #include "native_line.h"
 
+#include "floor_scan.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,9 +18,10 @@ constexpr int kIntervalMs = 10;
 
 class RawLine : public NativeLine {
 public:
-    explicit RawLine(bool writeFloor) : writeFloor_(writeFloor) { std::memset(data_, 'x', sizeof data_); }
+    explicit RawLine(RawFloor floor) : floor_(floor) { std::memset(data_, 'x', sizeof data_); }
 
     bool open(const std::string& node) override {
+        if (floor_ == RawFloor::Open && LeanFloorScan("/sys") < 1) return failed("the floor scan found no port");
         fd_ = ::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0) return failed(std::string("open: ") + std::strerror(errno));
         termios t{};
@@ -38,7 +41,7 @@ public:
     }
 
     bool write1023() override {
-        if (writeFloor_) {
+        if (floor_ == RawFloor::Write) {
             termios console{};
             if (::tcgetattr(STDIN_FILENO, &console) != 0) return failed(std::string("tcgetattr: ") + std::strerror(errno));
         }
@@ -55,7 +58,7 @@ public:
         }
         // Nothing says when the queue empties: it is asked until it has.
         int queued = 0;
-        while (writeFloor_ && ::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) {
+        while (floor_ == RawFloor::Write && ::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) {
         }
         return true;
     }
@@ -73,7 +76,7 @@ public:
     }
 
 private:
-    bool writeFloor_;
+    RawFloor floor_;
     int fd_ = -1;
     char data_[1023] = {};
     unsigned char buffer_[1024] = {};
@@ -81,6 +84,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NativeLine> MakeRawLine(bool writeFloor) { return std::make_unique<RawLine>(writeFloor); }
+std::unique_ptr<NativeLine> MakeRawLine(RawFloor floor) { return std::make_unique<RawLine>(floor); }
 
 }  // namespace compare

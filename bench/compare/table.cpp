@@ -1,6 +1,7 @@
 #include "table.h"
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -9,18 +10,22 @@ namespace {
 
 // Over the floor the library's write has: a raw write after the one terminal-settings read
 // that setting the console mode needs, followed by the wait until its bytes have left.
-constexpr double kWriteGoalRatio = 1.05;
-// Over one floor scan of the 1-port machine plus the raw open cycle.
+constexpr double kWriteGoalRatio = 1.02;
+// Over the open floor: the lean floor scan of the 1-port machine and the raw open cycle.
 constexpr double kOpenGoalRatio = 1.2;
-constexpr double kListGoalOfPyserial = 0.4;
+// The synthetic machines with more than one port.
+constexpr double kListGoalOfPyserial = 0.2;
+// What each added port may cost over what it costs the lean floor scan.
+constexpr double kPerPortGoalOfFloor = 2;
 constexpr double kRealListGoalOfFloor = 1.2;
-constexpr double kRealListGoalOfPyserial = 0.6;
-constexpr double kReadGoalNs = 11e6;  // the 10 ms interval plus 1 ms
+constexpr double kRealListGoalOfPyserial = 0.3;
+// The library's read return, against exactly its one-second pause, over the raw poll loop's.
+constexpr double kReadGoalOverRawNs = 0.05e6;
+// Each added port, in heap allocations.
+constexpr double kAllocationsPerPortGoal = 2;
 // The worker cancels a read with inter_byte_timeout that still waits half a second after it
 // was ready; the burst left 20 ms after that.
 constexpr double kCancelledNs = 4e8;
-// A quarter for noise.
-constexpr double kLinearSlack = 1.25;
 
 const char* const kContenders[] = {"library", "raw", "pyserial", "libserialport"};
 
@@ -107,7 +112,7 @@ std::string FormatTable(const Results& r) {
     // Writes.
     const std::optional<double> rawWrite = b.figure("write", "raw", "median_ns");
     const std::optional<double> writeFloor = b.figure("write", "raw_floor", "median_ns");
-    Row write{"Write 1023 bytes: median per call", {}, "≤ 1.05× the write floor ⁵, below libserialport", "–"};
+    Row write{"Write 1023 bytes: median per call", {}, "≤ 1.02× the write floor ⁵, below libserialport", "–"};
     for (const char* c : kContenders) write.cells.push_back(b.cell("write", c, "median_ns", rawWrite));
     if (const auto lib = b.figure("write", "library", "median_ns"); lib && writeFloor) {
         const auto peer = b.figure("write", "libserialport", "median_ns");
@@ -125,20 +130,23 @@ std::string FormatTable(const Results& r) {
 
     // Reads.
     for (const auto& [what, label] : {std::pair<const char*, const char*>{"median_ns", "median"}, {"p95_ns", "95th percentile"}}) {
-        Row read{std::string("Read return after a 5-byte burst: ") + label, {}, "≤ 11 ms (10 ms interval + 1 ms)", "–"};
+        const bool median = std::string(what) == "median_ns";
+        Row read{std::string("Read return after a 5-byte burst: ") + label + " ⁸", {},
+                 median ? "within 0.05 ms of raw" : "–", "–"};
         for (const char* c : kContenders) {
             const std::string name = c;
             read.cells.push_back(b.cell("read", c, what) + (name == "pyserial" ? " ²" : name == "libserialport" ? " ³" : ""));
         }
-        if (const auto lib = b.figure("read", "library", what)) read.met = Verdict(*lib <= kReadGoalNs);
+        const auto lib = b.figure("read", "library", what);
+        const auto raw = b.figure("read", "raw", what);
+        if (median && lib && raw) read.met = Verdict(*lib - *raw <= kReadGoalOverRawNs);
         rows.push_back(read);
     }
 
     // Open cycles.
     const std::optional<double> rawOpen = b.figure("open", "raw", "median_ns");
-    const std::optional<double> oneScan = b.figure("list.1", "raw", "median_ns");
-    const double openFloor = rawOpen && oneScan ? *rawOpen + *oneScan : 0;
-    Row open{"Open, set 115200 8N1, close: median per cycle", {}, "≤ 1.2× (floor scan of 1 port + raw cycle) ⁶", "–"};
+    const double openFloor = b.figure("open", "raw_floor", "median_ns").value_or(0);
+    Row open{"Open, set 115200 8N1, close: median per cycle", {}, "≤ 1.2× the open floor ⁶", "–"};
     for (const char* c : kContenders) {
         open.cells.push_back(b.cell("open", c, "median_ns", rawOpen) + (std::string(c) == "library" ? " ⁴" : ""));
     }
@@ -154,72 +162,114 @@ std::string FormatTable(const Results& r) {
     }
     rows.push_back(openAllocations);
 
-    // Listings. The raw column is the floor scan.
-    for (const int ports : kListingSizes) {
-        const std::string area = "list." + std::to_string(ports);
+    // Listings. The raw column is the lean floor scan; the row under each has the former floor.
+    const auto listingRows = [&](const std::string& area, const std::string& measure, const std::string& goal,
+                                 auto met) {
         const std::optional<double> py = b.figure(area, "pyserial", "median_ns");
-        const std::optional<double> floor = b.figure(area, "raw", "median_ns");
-        Row list{"List " + std::to_string(ports) + (ports == 1 ? " port" : " ports") + ": median per call", {},
-                 "≤ 0.4× pyserial", "–"};
+        const std::optional<double> lean = b.figure(area, "lean", "median_ns");
+        const std::optional<double> full = b.figure(area, "raw", "median_ns");
+        Row list{measure + ": median per call", {}, goal, "–"};
         for (const char* c : kContenders) {
             const std::string name = c;
             if (name == "libserialport") list.cells.push_back("not run ¹");
-            else if (name == "library") list.cells.push_back(ListingCell(b, area, py, floor));
+            else if (name == "library") list.cells.push_back(ListingCell(b, area, py, lean));
+            else if (name == "raw") list.cells.push_back(b.cell(area, "lean", "median_ns") + " ⁷");
             else list.cells.push_back(b.cell(area, c, "median_ns"));
         }
-        if (const auto lib = b.figure(area, "library", "median_ns"); lib && py) {
-            list.met = Verdict(*lib <= kListGoalOfPyserial * *py);
-        }
+        if (const auto lib = b.figure(area, "library", "median_ns"); lib && py && lean) list.met = met(*lib, *py, *lean);
         rows.push_back(list);
-    }
-    {
-        const std::optional<double> py = b.figure("list.real", "pyserial", "median_ns");
-        const std::optional<double> floor = b.figure("list.real", "raw", "median_ns");
-        Row list{"List on this machine's own /sys: median per call", {}, "≤ 1.2× the floor scan, ≤ 0.6× pyserial",
-                 "–"};
-        for (const char* c : kContenders) {
-            const std::string name = c;
-            if (name == "libserialport") list.cells.push_back("not run ¹");
-            else if (name == "library") list.cells.push_back(ListingCell(b, "list.real", py, floor));
-            else list.cells.push_back(b.cell("list.real", c, "median_ns"));
+        Row former{measure + ": the former floor, every class/tty entry looked at", {"–", "–", "–", "–"}, "–", "–"};
+        former.cells[1] = b.cell(area, "raw", "median_ns");
+        if (const auto lib = b.figure(area, "library", "median_ns"); lib && full && *full > 0) {
+            former.cells[0] = Times(*lib / *full) + " that";
         }
-        if (const auto lib = b.figure("list.real", "library", "median_ns"); lib && py && floor) {
-            list.met = Verdict(*lib <= kRealListGoalOfFloor * *floor && *lib <= kRealListGoalOfPyserial * *py);
+        rows.push_back(former);
+    };
+    for (const int ports : kListingSizes) {
+        const std::string measure = "List " + std::to_string(ports) + (ports == 1 ? " port" : " ports");
+        if (ports == 1) {
+            listingRows("list.1", measure, "–", [](double, double, double) { return std::string("–"); });
+        } else {
+            listingRows("list." + std::to_string(ports), measure, "≤ 0.2× pyserial",
+                        [](double lib, double py, double) { return Verdict(lib <= kListGoalOfPyserial * py); });
         }
-        rows.push_back(list);
     }
+    listingRows("list.real", "List on this machine's own /sys", "≤ 1.2× the floor, ≤ 0.3× pyserial",
+                [](double lib, double py, double lean) {
+                    return Verdict(lib <= kRealListGoalOfFloor * lean && lib <= kRealListGoalOfPyserial * py);
+                });
+
+    constexpr int kSmallest = kListingSizes[1];
+    constexpr int kLargest = kListingSizes[std::size(kListingSizes) - 1];
+    const std::string smallestArea = "list." + std::to_string(kSmallest);
+    const std::string largestArea = "list." + std::to_string(kLargest);
     {
-        Row allocs{"Heap allocations per listing: 1, 16, 256 ports (each added port, 16→256)", {"–", "–", "n/a", "–"},
-                   "–", "–"};
-        const auto one = b.figure("list.1", "library", "allocs_per_call");
-        const auto sixteen = b.figure("list.16", "library", "allocs_per_call");
-        const auto large = b.figure("list.256", "library", "allocs_per_call");
-        if (one && sixteen && large) {
-            allocs.cells[0] = Format("%.1f, ", *one) + Format("%.1f, ", *sixteen) + Format("%.1f", *large) +
-                              Format(" (%.2f)", (*large - *sixteen) / 240);
+        std::string sizes;
+        std::string counts;
+        bool all = true;
+        for (const int ports : kListingSizes) {
+            sizes += (sizes.empty() ? "" : ", ") + std::to_string(ports);
+            const auto value = b.figure("list." + std::to_string(ports), "library", "allocs_per_call");
+            all &= value.has_value();
+            if (value) counts += (counts.empty() ? "" : ", ") + Format("%.1f", *value);
+        }
+        Row allocs{"Heap allocations per listing: " + sizes + " ports (each added port, " + std::to_string(kSmallest) +
+                       "→" + std::to_string(kLargest) + ")",
+                   {"–", "–", "n/a", "–"}, "each added port ≤ 2", "–"};
+        const auto small = b.figure(smallestArea, "library", "allocs_per_call");
+        const auto large = b.figure(largestArea, "library", "allocs_per_call");
+        if (all && small && large) {
+            const double perPort = (*large - *small) / (kLargest - kSmallest);
+            allocs.cells[0] = counts + Format(" (%.2f)", perPort);
+            allocs.met = Verdict(perPort <= kAllocationsPerPortGoal);
         }
         rows.push_back(allocs);
     }
-    // Linear: each port costs the same, so the time a port adds is the same from 1 to 16
-    // ports as from 16 to 256.
-    Row growth{"List: time each added port adds, 1→16 and 16→256 ports", {}, "linear (second ≤ 1.25× first)", "–"};
-    for (const char* c : kContenders) {
-        const auto one = b.figure("list.1", c, "median_ns");
-        const auto sixteen = b.figure("list.16", c, "median_ns");
-        const auto large = b.figure("list.256", c, "median_ns");
-        if (!one || !sixteen || !large || *sixteen <= *one) {
-            growth.cells.push_back("–");
-            continue;
+    // What each port adds, machine to machine: a listing linear in the ports adds the same each
+    // time, and the floor's figure is the least a port can add.
+    {
+        std::string steps;
+        for (std::size_t i = 1; i < std::size(kListingSizes); ++i) {
+            steps += (steps.empty() ? "" : ", ") + std::to_string(kListingSizes[i - 1]) + "→" +
+                     std::to_string(kListingSizes[i]);
         }
-        const double first = (*sixteen - *one) / 15;
-        const double second = (*large - *sixteen) / 240;
-        growth.cells.push_back(Duration(first) + ", " + Duration(second) + " (" + Times(second / first) + ")");
-        if (std::string(c) == "library") growth.met = Verdict(second <= kLinearSlack * first);
+        Row growth{"List: time each added port adds, " + steps + " ports", {}, "≤ 2× the floor's, each step", "–"};
+        const auto perPort = [&](const char* contender) {
+            std::vector<double> added;
+            for (std::size_t i = 1; i < std::size(kListingSizes); ++i) {
+                const auto before = b.figure("list." + std::to_string(kListingSizes[i - 1]), contender, "median_ns");
+                const auto after = b.figure("list." + std::to_string(kListingSizes[i]), contender, "median_ns");
+                if (!before || !after) return std::vector<double>{};
+                added.push_back((*after - *before) / (kListingSizes[i] - kListingSizes[i - 1]));
+            }
+            return added;
+        };
+        const std::vector<double> floor = perPort("lean");
+        for (const char* c : kContenders) {
+            const std::vector<double> added = perPort(std::string(c) == "raw" ? "lean" : c);
+            if (added.empty()) {
+                growth.cells.push_back("–");
+                continue;
+            }
+            std::string cell;
+            for (const double ns : added) cell += (cell.empty() ? "" : ", ") + Duration(ns);
+            if (std::string(c) == "library" && floor.size() == added.size()) {
+                std::string ratios;
+                bool met = true;
+                for (std::size_t i = 0; i < added.size(); ++i) {
+                    ratios += (ratios.empty() ? "" : ", ") + Times(added[i] / floor[i]);
+                    met &= added[i] <= kPerPortGoalOfFloor * floor[i];
+                }
+                cell += " (" + ratios + " the floor's)";
+                growth.met = Verdict(met);
+            }
+            growth.cells.push_back(cell);
+        }
+        rows.push_back(growth);
     }
-    rows.push_back(growth);
 
     Row table{"PortTable heap per entry (path and slot, growth included)", {"–", "–", "–", "–"}, "–", "–"};
-    if (const auto bytes = b.figure("list.256", "library", "table_bytes_per_entry")) {
+    if (const auto bytes = b.figure(largestArea, "library", "table_bytes_per_entry")) {
         table.cells[0] = Format("%.0f bytes", *bytes);
     }
     rows.push_back(table);
@@ -227,7 +277,8 @@ std::string FormatTable(const Results& r) {
     const auto text = [&](const std::string& key) { return r.text(key).value_or("?"); };
     std::string out;
     out += "Date: " + text("machine.date") + " · cores: " + text("machine.cores") + " · " + text("machine.system") +
-           " · load average at start: " + text("machine.load") + "\n\n";
+           " · load average at start: " + text("machine.load") + " · synthetic trees in " + text("machine.trees") +
+           "\n\n";
     out += Line({"Measure", "QEV_SDK_Uart", "raw system calls", "pyserial " + text("version.pyserial"),
                  "libserialport " + text("version.libserialport"), "Goal", "Met"});
     out += Line({"---", "---", "---", "---", "---", "---", "---"});
@@ -250,9 +301,10 @@ std::string FormatTable(const Results& r) {
         const auto lib = b.figure("list.real", "library", "found");
         const auto py = b.figure("list.real", "pyserial", "found");
         const auto floor = b.figure("list.real", "raw", "found");
+        const auto lean = b.figure("list.real", "lean", "found");
         out += "- Ports found on this machine's own /sys: QEV_UART_List " + (lib ? Format("%.0f", *lib) : "?") +
-               ", pyserial " + (py ? Format("%.0f", *py) : "?") + ", floor scan " +
-               (floor ? Format("%.0f", *floor) : "?") + ".\n";
+               ", pyserial " + (py ? Format("%.0f", *py) : "?") + ", floor scans " +
+               (lean ? Format("%.0f", *lean) : "?") + " and " + (floor ? Format("%.0f", *floor) : "?") + ".\n";
     }
     if (writeFloor && rawWrite) {
         const auto lib = b.figure("write", "library", "median_ns");
@@ -265,16 +317,17 @@ std::string FormatTable(const Results& r) {
     }
     if (openFloor > 0) {
         const auto lib = b.figure("open", "library", "median_ns");
-        out += "- ⁶ The open floor: the floor scan of the 1-port machine and the raw open cycle, " + Duration(*oneScan) +
-               " + " + Duration(*rawOpen) + " = " + Duration(openFloor) +
+        out += "- ⁶ The open floor: the lean floor scan (⁷) of the 1-port machine, then the raw open cycle, taking its "
+               "turns with the other contenders: " + Duration(openFloor) +
                (lib ? "; QEV_UART_Open and QEV_UART_Close are at " + Times(*lib / openFloor) + " that." : ".") + "\n";
     }
-    out += "- Floor scan (the raw column of the listings): one readdir of class/tty, a readlinkat of each entry's "
-           "device link, a read of type and uevent of the entries that have one; nothing kept or sorted.\n";
-    if (const auto pause = b.figure("read", "library", "pause_ns")) {
-        out += "- Read return: from the return of the peer's one write of the 5 bytes to the return of the read; for "
-               "QEV_UART_Read less its one-second pause, timed inside the call (median " + Duration(*pause) + ").\n";
-    }
+    out += "- ⁷ Floor scan (the raw column of the listings): one readdir of devices/virtual/tty and one of class/tty; "
+           "of each class/tty entry not registered under devices/virtual/tty, a readlinkat of its device link and a "
+           "read of type and uevent when it has one; nothing kept or sorted. The former floor, in the row under each, "
+           "looks at every class/tty entry.\n";
+    out += "- ⁸ Read return: from the return of the peer's one write of the 5 bytes to the return of the read; for "
+           "QEV_UART_Read less exactly 1,000 ms, its pause after a read with data, so that whatever the pause "
+           "oversleeps counts.\n";
     out += "- Machines: the ports on each (a sixteenth built-in UARTs, three sixteenths CDC-ACM devices, the rest "
            "USB-serial adapters behind hubs) among what every machine has: 64 virtual consoles, console, ptmx and "
            "four 8250 placeholders. Reads, writes and opens use the 1-port machine, its port leading to the "

@@ -8,7 +8,7 @@
 namespace compare {
 
 // Listing sizes the table has rows for, in order.
-inline constexpr int kListingSizes[] = {1, 16, 256};
+inline constexpr int kListingSizes[] = {1, 16, 256, 1024};
 
 // Reads machine.*, version.*, write.*, read.*, open.*, list.*; a figure that is missing shows
 // as its error, or as "failed".
