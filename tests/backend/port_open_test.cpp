@@ -309,7 +309,7 @@ TEST(SetCommState, ValuesTheDeviceCannotTakeChangeNothing) {
     Observer observer(p.pty.slavePath());
     DCB good{};
     ASSERT_TRUE(platform::GetCommState(p.port, &good));
-    good.fDtrControl = DTR_CONTROL_DISABLE;
+    good.fTXContinueOnXoff = 1;
     ASSERT_TRUE(platform::SetCommState(p.port, &good));
     const posix::LineAttributes before = observer.line();
 
@@ -355,12 +355,15 @@ TEST(SetCommState, ValuesTheDeviceCannotTakeChangeNothing) {
          [](DCB& d) { d.fRtsControl = RTS_CONTROL_HANDSHAKE; }},
         // A pseudo-terminal has no RS-485 mode.
         {"RTS toggle", [](DCB& d) { d.fRtsControl = RTS_CONTROL_TOGGLE; }},
+        // Nor modem lines: they are raised for good, and cannot be lowered.
+        {"DTR off", [](DCB& d) { d.fDtrControl = DTR_CONTROL_DISABLE; }},
+        {"RTS off", [](DCB& d) { d.fRtsControl = RTS_CONTROL_DISABLE; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DCB bad = good;
         bad.BaudRate = 57600;  // a valid change riding along must not happen either
-        bad.fDtrControl = DTR_CONTROL_ENABLE;
+        bad.fTXContinueOnXoff = 0;
         c.change(bad);
         EXPECT_FALSE(platform::SetCommState(p.port, &bad));
         EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_PARAMETER);
@@ -385,8 +388,6 @@ TEST(SetCommState, WhatTheLineCannotHoldIsKeptAndReadBack) {
     dcb.fErrorChar = 1;
     dcb.fNull = 1;
     dcb.fAbortOnError = 1;
-    dcb.fDtrControl = DTR_CONTROL_DISABLE;
-    dcb.fRtsControl = RTS_CONTROL_DISABLE;
     dcb.XonLim = 100;
     dcb.XoffLim = 200;
     dcb.ErrorChar = '~';

@@ -59,6 +59,9 @@ class FailureTest(E2ECase):
         (None, ["send", "1", "x", "--data", "7", "--parity", "even", "--stop", "2"],
          ADAPTER + " refused the settings asked for (SetCommState, error 87); nothing was sent"),
         (None, ["term", "1", "--data", "7"], ADAPTER + " refused the settings asked for (SetCommState, error 87)"),
+        # Nor has it modem lines: they stay raised, so lowering one is refused, not only kept.
+        (None, ["send", "1", "x", "--dtr", "off", "--rts", "on"],
+         ADAPTER + " refused the settings asked for (SetCommState, error 87); nothing was sent"),
     ]
 
     def test_a_port_that_cannot_be_opened_or_set_up_is_named_in_one_line_and_nothing_is_sent(self):

@@ -98,7 +98,9 @@ DWORD ApplyRtsToggle(int fd, bool toggle, bool hasSettings, const serial_rs485& 
     return ERROR_SUCCESS;
 }
 
-// errno of the failure, or 0. A device without modem lines has nothing to set.
+// errno of the failure, or 0. A device without modem lines (a pseudo-terminal) reads as
+// having both raised, so a raised line is what it has; it cannot lower one, and a block that
+// asks for that is refused rather than only kept.
 int ApplyModemLines(int fd, const ModemLineRequest& request) {
     int raise = 0;
     int lower = 0;
@@ -106,10 +108,11 @@ int ApplyModemLines(int fd, const ModemLineRequest& request) {
     if (request.dtr == LineLevel::Low) lower |= TIOCM_DTR;
     if (request.rts == LineLevel::High) raise |= TIOCM_RTS;
     if (request.rts == LineLevel::Low) lower |= TIOCM_RTS;
-    if ((raise != 0 && ::ioctl(fd, TIOCMBIS, &raise) != 0) || (lower != 0 && ::ioctl(fd, TIOCMBIC, &lower) != 0)) {
-        if (errno == ENOTTY || errno == EINVAL) return 0;
-        return errno;
+    if (raise != 0 && ::ioctl(fd, TIOCMBIS, &raise) != 0) {
+        if (errno != ENOTTY && errno != EINVAL) return errno;
+        return lower != 0 ? EINVAL : 0;
     }
+    if (lower != 0 && ::ioctl(fd, TIOCMBIC, &lower) != 0) return errno == ENOTTY ? EINVAL : errno;
     return 0;
 }
 
