@@ -2,7 +2,7 @@
 // place of the machine's /sys and /dev.
 #include "chosen_roots.h"
 
-#include "platform/posix/devices/sysfs_roots.h"
+#include "platform/linux/devices/sysfs_roots.h"
 
 namespace bench {
 namespace {

@@ -1,7 +1,7 @@
 // Points the configuration-manager calls at a synthetic sysfs and device tree.
 #pragma once
 
-#include "platform/posix/devices/sysfs_scan.h"
+#include "platform/linux/devices/sysfs_scan.h"
 
 namespace bench {
 

@@ -1,11 +1,11 @@
 // The listing over a machine with 256 serial ports: the time of one QEV_UART_List's work and
 // what each listed port adds to the port table, with the backend's own share beside it.
+#include "chosen_roots.h"
 #include "discovery/listing_report.h"
 #include "discovery/port_table.h"
 #include "platform/api.h"
-#include "platform/posix/devices/sysfs_scan.h"
+#include "platform/linux/devices/sysfs_scan.h"
 #include "posix/sysfs_tree.h"
-#include "chosen_roots.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,9 +6,9 @@
 // Standard input and output must be a terminal (the library sets their console modes):
 //     script -qec build/bench/qev_port_bench /dev/null
 #include "QEV_SDK_Uart.h"
+#include "chosen_roots.h"
 #include "posix/pty_pair.h"
 #include "posix/sysfs_tree.h"
-#include "chosen_roots.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "check.h"
 
 #include "QEV_SDK_Uart.h"
-#include "surface/format.h"
+#include "messages/format.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -113,11 +113,11 @@ wexception Raise(const WCHAR* format, const std::vector<FormatArg>& a) {
 
 int Bounded(WCHAR* buffer, std::size_t limit, const WCHAR* format, const std::vector<FormatArg>& a) {
     switch (a.size()) {
-        case 0: return surface::FormatBounded(buffer, limit, format, {});
-        case 1: return surface::FormatBounded(buffer, limit, format, {a[0]});
-        case 2: return surface::FormatBounded(buffer, limit, format, {a[0], a[1]});
-        case 3: return surface::FormatBounded(buffer, limit, format, {a[0], a[1], a[2]});
-        default: return surface::FormatBounded(buffer, limit, format, {a[0], a[1], a[2], a[3]});
+        case 0: return messages::FormatBounded(buffer, limit, format, {});
+        case 1: return messages::FormatBounded(buffer, limit, format, {a[0]});
+        case 2: return messages::FormatBounded(buffer, limit, format, {a[0], a[1]});
+        case 3: return messages::FormatBounded(buffer, limit, format, {a[0], a[1], a[2]});
+        default: return messages::FormatBounded(buffer, limit, format, {a[0], a[1], a[2], a[3]});
     }
 }
 

@@ -10,10 +10,10 @@
 // outside the temporary directory is looked at, the machine's own devices included.
 #include "check.h"
 
-#include "platform/posix/devices/device_interfaces.h"
-#include "platform/posix/devices/natural_order.h"
-#include "platform/posix/devices/sysfs_scan.h"
+#include "platform/linux/devices/device_interfaces.h"
+#include "platform/linux/devices/sysfs_scan.h"
 #include "platform/posix/base/utf.h"
+#include "platform/posix/devices/natural_order.h"
 #include "platform/types.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,8 +1,8 @@
 #include "discovery/enumeration.h"
 
 #include "discovery/properties.h"
+#include "messages/console.h"
 #include "platform/api.h"
-#include "surface/console.h"
 
 #include <vector>
 
@@ -13,14 +13,14 @@ void ReportSizeFailure(FailurePolicy policy, ULONG length, CONFIGRET cr) {
     if (policy == FailurePolicy::Raise) {
         throw wexception(QEV_W("Failed to get size of device interface list. (length = %lu, cr = 0x%x)"), length, cr);
     }
-    surface::StreamLine({QEV_W("Failed to get size of device interface list.\nlength = "), length, QEV_W(", cr = "), cr});
+    messages::StreamLine({QEV_W("Failed to get size of device interface list.\nlength = "), length, QEV_W(", cr = "), cr});
 }
 
 void ReportListFailure(FailurePolicy policy, ULONG length, CONFIGRET cr) {
     if (policy == FailurePolicy::Raise) {
         throw wexception(QEV_W("Failed to get device interface list. (length = %lu, cr = 0x%x)"), length, cr);
     }
-    surface::StreamLine({QEV_W("Failed to get device interface list.\nlength = "), length, QEV_W(", cr = "), cr});
+    messages::StreamLine({QEV_W("Failed to get device interface list.\nlength = "), length, QEV_W(", cr = "), cr});
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ bool WalkSerialInterfaces(FailurePolicy policy, const std::function<void(const W
 
     // Without a length there is no buffer to look at: that counts as an empty list.
     if (list.empty() || list.front() == 0) {
-        surface::PrintWide(QEV_W("No serial devices were found.\n"));
+        messages::PrintWide(QEV_W("No serial devices were found.\n"));
         return false;
     }
 

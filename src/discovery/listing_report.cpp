@@ -2,7 +2,7 @@
 
 #include "discovery/enumeration.h"
 #include "discovery/properties.h"
-#include "surface/console.h"
+#include "messages/console.h"
 
 namespace discovery {
 namespace {
@@ -19,7 +19,7 @@ void ListSerialPorts(PortTable& table, std::int32_t* status) {
         const bool inSystemContainer = IsInSystemContainer(path);
         const bool uwpAccessible = IsUwpAccessible(inSystemContainer, restricted);
         table.Append(path);
-        surface::PrintWideChecked(
+        messages::PrintWideChecked(
             QEV_W("%s\n    PortName: %s\n    In System Container: %s\n    Restricted: %s\n    UWP Accessible: %s\n\n"),
             {path.c_str(), portName.empty() ? QEV_W("(not set)") : portName.c_str(), YesNo(inSystemContainer),
              YesNo(restricted), YesNo(uwpAccessible)});

@@ -1,9 +1,9 @@
 #include "port/open.h"
 
 #include "discovery/enumeration.h"
+#include "messages/console.h"
 #include "platform/api.h"
 #include "port/param_mask.h"
-#include "surface/console.h"
 
 namespace port {
 namespace {
@@ -19,12 +19,12 @@ HANDLE OpenPort(discovery::PortTable& table, std::int32_t portNumber, const QEV_
     discovery::EnumerateComPorts(table);
 
     if (portNumber < 1 || static_cast<std::size_t>(portNumber) > table.Count()) {
-        surface::PrintWide(QEV_W("\nInvalid Port Number provided\n"));
+        messages::PrintWide(QEV_W("\nInvalid Port Number provided\n"));
         *status = 1;
         return nullptr;
     }
     const WString& path = table.At(static_cast<std::size_t>(portNumber) - 1);
-    surface::PrintWide(QEV_W("Opening port '%s'\n"), {path.c_str()});
+    messages::PrintWide(QEV_W("Opening port '%s'\n"), {path.c_str()});
 
     // A failure is printed and the next step still runs, on whatever handle the open gave.
     HANDLE handle = platform::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -34,12 +34,12 @@ HANDLE OpenPort(discovery::PortTable& table, std::int32_t portNumber, const QEV_
     // the failure, not the write.
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = platform::GetLastError();
-        surface::StreamLine({QEV_W("Failed to open handle to serial device.")});
-        surface::StreamLine({QEV_W("DevicePath = "), path.c_str(), QEV_W(", GetLastError() = "), code});
+        messages::StreamLine({QEV_W("Failed to open handle to serial device.")});
+        messages::StreamLine({QEV_W("DevicePath = "), path.c_str(), QEV_W(", GetLastError() = "), code});
     }
 
     if (!platform::SetupComm(handle, kQueueBytes, kQueueBytes)) {
-        surface::StreamLine({QEV_W("SetupComm() failed. (GetLastError() = "), platform::GetLastError(), QEV_W(").")});
+        messages::StreamLine({QEV_W("SetupComm() failed. (GetLastError() = "), platform::GetLastError(), QEV_W(").")});
     }
 
     // Should the read fail, the merge below still needs a defined block to start from.
@@ -47,8 +47,8 @@ HANDLE OpenPort(discovery::PortTable& table, std::int32_t portNumber, const QEV_
     current.DCBlength = sizeof(DCB);
     if (!platform::GetCommState(handle, &current)) {
         const DWORD code = platform::GetLastError();
-        surface::StreamLine({QEV_W("GetCommState() failed. Failed to get current device configuration.")});
-        surface::StreamLine({QEV_W("GetLastError() = "), code});
+        messages::StreamLine({QEV_W("GetCommState() failed. Failed to get current device configuration.")});
+        messages::StreamLine({QEV_W("GetLastError() = "), code});
     }
 
     PrintMaskEcho(record);
@@ -56,8 +56,8 @@ HANDLE OpenPort(discovery::PortTable& table, std::int32_t portNumber, const QEV_
 
     if (!platform::SetCommState(handle, &merged)) {
         const DWORD code = platform::GetLastError();
-        surface::StreamLine({QEV_W("SetCommState() failed. Failed to set device to desired configuration.")});
-        surface::StreamLine({QEV_W("GetLastError() = "), code});
+        messages::StreamLine({QEV_W("SetCommState() failed. Failed to set device to desired configuration.")});
+        messages::StreamLine({QEV_W("GetLastError() = "), code});
     }
 
     // The receive path relies on these: wait for the first byte without limit, then end the
@@ -65,13 +65,13 @@ HANDLE OpenPort(discovery::PortTable& table, std::int32_t portNumber, const QEV_
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = kReadIntervalMs;
     if (!platform::SetCommTimeouts(handle, &timeouts)) {
-        surface::StreamLine({QEV_W("SetCommTimeouts failed. (GetLastError() = "), platform::GetLastError(), QEV_W(" ).")});
+        messages::StreamLine({QEV_W("SetCommTimeouts failed. (GetLastError() = "), platform::GetLastError(), QEV_W(" ).")});
     }
 
     DCB readBack{};
     readBack.DCBlength = sizeof(DCB);
     if (!platform::GetCommState(handle, &readBack)) {
-        surface::StreamLine(
+        messages::StreamLine(
             {QEV_W("Failed to get current comm state. (GetLastError() = "), platform::GetLastError(), QEV_W(" ).")});
     }
 

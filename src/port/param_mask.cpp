@@ -1,6 +1,6 @@
 #include "port/param_mask.h"
 
-#include "surface/console.h"
+#include "messages/console.h"
 
 #include <cstring>
 
@@ -57,7 +57,7 @@ DCB ApplyParamMask(const DCB& current, const QEV_UART_PARAMS& params) {
 }
 
 void PrintMaskEcho(const QEV_UART_PARAMS& params) {
-    surface::PrintNarrow("ParamMask.BaudSet %d :: Dcb.BaudRate : %d\n",
+    messages::PrintNarrow("ParamMask.BaudSet %d :: Dcb.BaudRate : %d\n",
                          {params.ParamMask & QEV_UART_PARAMS::BaudSet, params.Dcb.BaudRate});
 }
 

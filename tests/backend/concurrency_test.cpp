@@ -2,8 +2,8 @@
 // a write waiting at once, a read ended by the peer hanging up; and on the interface list, a
 // size query on one thread and the list query on another. These run again under
 // ThreadSanitizer (label concurrency).
+#include "platform/linux/devices/device_interfaces.h"
 #include "port_harness.h"
-#include "platform/posix/devices/device_interfaces.h"
 #include "posix/sysfs_tree.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Container ids: the digest and the name-based GUID they are made of, and which device of a
 // tty's chain decides the container.
-#include "platform/posix/devices/container_id.h"
+#include "platform/linux/devices/container_id.h"
 #include "platform/posix/devices/name_based_guid.h"
 #include "platform/posix/devices/sha1.h"
 

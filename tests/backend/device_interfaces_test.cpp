@@ -1,7 +1,7 @@
 // The configuration manager's interface list and property calls over synthetic trees, with
 // the platform's size, CR_BUFFER_SMALL and error semantics; and once over this machine.
 #include "platform/api.h"
-#include "platform/posix/devices/device_interfaces.h"
+#include "platform/linux/devices/device_interfaces.h"
 #include "platform/posix/base/utf.h"
 #include "posix/pty_pair.h"
 #include "posix/sysfs_tree.h"

@@ -1,7 +1,7 @@
 // What the backend makes of sysfs text: natural order of names, uevent values, DEVNAMEs and
 // the placeholder mark of the `type` attribute.
+#include "platform/linux/devices/sysfs_attributes.h"
 #include "platform/posix/devices/natural_order.h"
-#include "platform/posix/devices/sysfs_attributes.h"
 
 #include <gtest/gtest.h>
 

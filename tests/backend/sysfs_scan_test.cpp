@@ -1,8 +1,8 @@
 // Which class/tty entries of a kernel-shaped tree are serial ports, and what the backend
 // reads of them: node paths, order, and the device chain the container id comes from.
-#include "platform/posix/devices/container_id.h"
-#include "platform/posix/devices/device_chain.h"
-#include "platform/posix/devices/sysfs_scan.h"
+#include "platform/linux/devices/container_id.h"
+#include "platform/linux/devices/device_chain.h"
+#include "platform/linux/devices/sysfs_scan.h"
 #include "posix/sysfs_tree.h"
 
 #include <gtest/gtest.h>

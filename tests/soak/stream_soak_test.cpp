@@ -2,8 +2,8 @@
 // host writes in 1023-unit calls, and reads a bounded stream here; the full mebibyte read is
 // stream_long_soak_test.cpp. Both directions at once through the backend's requests is
 // stream_each_way_soak_test.cpp.
-#include "posix/peer_process.h"
 #include "library_read_stream.h"
+#include "posix/peer_process.h"
 #include "soak_support.h"
 
 #include "posix/child_process.h"

@@ -1,4 +1,4 @@
-#include "surface/console.h"
+#include "messages/console.h"
 
 #include "fake_platform/fake_platform.h"
 
@@ -10,10 +10,10 @@ using Writer = fake::ConsoleWrite::Writer;
 
 TEST(ConsoleWriters, EachLineGoesThroughItsOwnWriterInOrder) {
     fake::State& os = fake::Reset();
-    surface::PrintWide(u"Opening port '%s'\n", {u"/dev/ttyUSB0"});
-    surface::StreamLine({u"SetupComm() failed. (GetLastError() = ", std::uint32_t{1450}, u")."});
-    surface::PrintNarrow("ParamMask.BaudSet %d :: Dcb.BaudRate : %d\n", {std::uint32_t{0}, std::uint32_t{0xFFFFFFFF}});
-    surface::PrintWideChecked(u"%s\n", {u"block"});
+    messages::PrintWide(u"Opening port '%s'\n", {u"/dev/ttyUSB0"});
+    messages::StreamLine({u"SetupComm() failed. (GetLastError() = ", std::uint32_t{1450}, u")."});
+    messages::PrintNarrow("ParamMask.BaudSet %d :: Dcb.BaudRate : %d\n", {std::uint32_t{0}, std::uint32_t{0xFFFFFFFF}});
+    messages::PrintWideChecked(u"%s\n", {u"block"});
 
     ASSERT_EQ(os.console.size(), 4u);
     EXPECT_EQ(os.console[0].writer, Writer::Wide);
@@ -29,7 +29,7 @@ TEST(ConsoleWriters, EachLineGoesThroughItsOwnWriterInOrder) {
 
 TEST(ConsoleWriters, StreamLineNumbersAreDecimalAndPiecesKeepTheirLineBreaks) {
     fake::State& os = fake::Reset();
-    surface::StreamLine({u"Failed to get device interface list.\nlength = ", std::uint32_t{0}, u", cr = ",
+    messages::StreamLine({u"Failed to get device interface list.\nlength = ", std::uint32_t{0}, u", cr = ",
                          std::uint32_t{26}});
     ASSERT_EQ(os.console.size(), 1u) << "one stream line, one flush";
     EXPECT_EQ(os.console[0].text, "Failed to get device interface list.\nlength = 0, cr = 26\n");

@@ -1,4 +1,4 @@
-#include "surface/format.h"
+#include "messages/format.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 namespace {
 
-using surface::FormatArg;
-using surface::FormatText;
+using messages::FormatArg;
+using messages::FormatText;
 
 struct FormatCase {
     const char16_t* format;
@@ -61,15 +61,15 @@ TEST(FormatText, NarrowFormatsTakeNumbersButNoWideStrings) {
 
 TEST(FormatBounded, ReportsLengthOnlyWhenTheTextFits) {
     char16_t buffer[8] = {};
-    EXPECT_EQ(surface::FormatBounded(buffer, 5, u"%lu", {std::uint32_t{12345}}), 5);
+    EXPECT_EQ(messages::FormatBounded(buffer, 5, u"%lu", {std::uint32_t{12345}}), 5);
     EXPECT_EQ(std::u16string(buffer, 5), u"12345");
 
     char16_t small[8] = {};
-    EXPECT_EQ(surface::FormatBounded(small, 5, u"%lu", {std::uint32_t{123456}}), -1);
+    EXPECT_EQ(messages::FormatBounded(small, 5, u"%lu", {std::uint32_t{123456}}), -1);
     EXPECT_EQ(small[5], 0) << "nothing is written past the bound";
 
     char16_t bad[8] = {};
-    EXPECT_EQ(surface::FormatBounded(bad, 5, u"%q", {}), -1);
+    EXPECT_EQ(messages::FormatBounded(bad, 5, u"%q", {}), -1);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "QEV_SDK_Uart.h"
 
 #include "fake_platform/fake_platform.h"
-#include "unit_fixture.h"
 #include "platform/api.h"
+#include "unit_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include "platform/api.h"
 #include "platform/posix/base/errors.h"
 #include "platform/posix/base/utf.h"
-#include "platform/posix/console/console_mode.h"
-#include "platform/posix/console/std_streams.h"
+#include "platform/posix/terminal/console_mode.h"
+#include "platform/posix/terminal/std_streams.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -4,8 +4,8 @@
 #include "platform/posix/base/errors.h"
 #include "platform/posix/base/event.h"
 #include "platform/posix/base/handles.h"
-#include "platform/posix/serial/serial_port.h"
 #include "platform/posix/base/utf.h"
+#include "platform/posix/serial/serial_port.h"
 
 #include <new>
 #include <string>

@@ -1,7 +1,7 @@
 #include "platform/posix/serial/serial_port.h"
 
-#include "platform/posix/serial/comm_state.h"
 #include "platform/posix/base/errors.h"
+#include "platform/posix/serial/comm_state.h"
 #include "platform/posix/serial/line_attributes.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "platform/posix/base/event.h"
-#include "platform/posix/serial/exclusive_use.h"
 #include "platform/posix/base/handles.h"
-#include "platform/posix/serial/port_io.h"
 #include "platform/posix/base/unique_fd.h"
+#include "platform/posix/serial/exclusive_use.h"
+#include "platform/posix/serial/port_io.h"
 #include "platform/types.h"
 
 #include <atomic>

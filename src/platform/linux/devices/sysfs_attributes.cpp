@@ -1,4 +1,4 @@
-#include "platform/posix/devices/sysfs_attributes.h"
+#include "platform/linux/devices/sysfs_attributes.h"
 
 namespace posix {
 

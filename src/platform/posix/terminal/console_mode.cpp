@@ -1,4 +1,4 @@
-#include "platform/posix/console/console_mode.h"
+#include "platform/posix/terminal/console_mode.h"
 
 namespace posix {
 namespace {

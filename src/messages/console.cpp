@@ -1,9 +1,9 @@
-#include "surface/console.h"
+#include "messages/console.h"
 
+#include "messages/format.h"
 #include "platform/api.h"
-#include "surface/format.h"
 
-namespace surface {
+namespace messages {
 
 void PrintWide(const WCHAR* format, std::initializer_list<FormatArg> args) {
     WString text;
@@ -34,4 +34,4 @@ void StreamLine(std::initializer_list<FormatArg> pieces) {
     platform::ConsoleWriteStreamLine(line);
 }
 
-}  // namespace surface
+}  // namespace messages

@@ -1,8 +1,8 @@
-#include "surface/format.h"
+#include "messages/format.h"
 
 #include <algorithm>
 
-namespace surface {
+namespace messages {
 namespace {
 
 template <class CharT>
@@ -80,4 +80,4 @@ int FormatBounded(WCHAR* buffer, std::size_t limit, const WCHAR* format, std::in
     return static_cast<int>(text.size());
 }
 
-}  // namespace surface
+}  // namespace messages

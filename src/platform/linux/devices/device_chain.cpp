@@ -1,7 +1,7 @@
-#include "platform/posix/devices/device_chain.h"
+#include "platform/linux/devices/device_chain.h"
 
-#include "platform/posix/devices/sysfs_attributes.h"
-#include "platform/posix/devices/sysfs_read.h"
+#include "platform/linux/devices/sysfs_attributes.h"
+#include "platform/linux/devices/sysfs_read.h"
 
 namespace posix {
 namespace {

@@ -6,7 +6,7 @@
 // Interface paths are the device nodes; each property is read afresh on every call.
 #pragma once
 
-#include "platform/posix/devices/sysfs_scan.h"
+#include "platform/linux/devices/sysfs_scan.h"
 #include "platform/types.h"
 
 namespace posix {

@@ -1,10 +1,10 @@
-#include "platform/posix/devices/device_interfaces.h"
+#include "platform/linux/devices/device_interfaces.h"
 
-#include "platform/posix/devices/container_id.h"
-#include "platform/posix/devices/device_chain.h"
-#include "platform/posix/devices/name_based_guid.h"
-#include "platform/posix/devices/sysfs_read.h"
+#include "platform/linux/devices/container_id.h"
+#include "platform/linux/devices/device_chain.h"
+#include "platform/linux/devices/sysfs_read.h"
 #include "platform/posix/base/utf.h"
+#include "platform/posix/devices/name_based_guid.h"
 
 #include <algorithm>
 #include <cstring>

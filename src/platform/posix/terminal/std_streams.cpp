@@ -1,4 +1,4 @@
-#include "platform/posix/console/std_streams.h"
+#include "platform/posix/terminal/std_streams.h"
 
 #include <cerrno>
 #include <csignal>

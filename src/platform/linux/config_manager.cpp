@@ -1,8 +1,8 @@
 // The configuration manager's device-interface calls over the sysfs and /dev that the linked
 // roots name.
 #include "platform/api.h"
-#include "platform/posix/devices/device_interfaces.h"
-#include "platform/posix/devices/sysfs_roots.h"
+#include "platform/linux/devices/device_interfaces.h"
+#include "platform/linux/devices/sysfs_roots.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 // which point the same calls at a synthetic tree.
 #pragma once
 
-#include "platform/posix/devices/sysfs_scan.h"
+#include "platform/linux/devices/sysfs_scan.h"
 
 namespace posix {
 

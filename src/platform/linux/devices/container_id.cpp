@@ -1,4 +1,4 @@
-#include "platform/posix/devices/container_id.h"
+#include "platform/linux/devices/container_id.h"
 
 #include "platform/posix/devices/name_based_guid.h"
 

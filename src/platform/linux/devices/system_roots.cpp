@@ -1,4 +1,4 @@
-#include "platform/posix/devices/sysfs_roots.h"
+#include "platform/linux/devices/sysfs_roots.h"
 
 namespace posix {
 

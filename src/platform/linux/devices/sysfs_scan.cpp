@@ -1,8 +1,8 @@
-#include "platform/posix/devices/sysfs_scan.h"
+#include "platform/linux/devices/sysfs_scan.h"
 
+#include "platform/linux/devices/sysfs_attributes.h"
+#include "platform/linux/devices/sysfs_read.h"
 #include "platform/posix/devices/natural_order.h"
-#include "platform/posix/devices/sysfs_attributes.h"
-#include "platform/posix/devices/sysfs_read.h"
 
 #include <algorithm>
 

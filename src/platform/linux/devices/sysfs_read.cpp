@@ -1,4 +1,4 @@
-#include "platform/posix/devices/sysfs_read.h"
+#include "platform/linux/devices/sysfs_read.h"
 
 #include <cerrno>
 #include <climits>

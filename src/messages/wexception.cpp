@@ -1,6 +1,6 @@
 #include "QEV_SDK_Uart.h"
 
-#include "surface/format.h"
+#include "messages/format.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@ constexpr std::size_t kMessageLimit = 511;
 }
 
 wexception::wexception(const WCHAR* format, std::initializer_list<qev_uart::FormatArg> args) : buffer{}, message() {
-    const int written = surface::FormatBounded(buffer, kMessageLimit, format, args);
+    const int written = messages::FormatBounded(buffer, kMessageLimit, format, args);
     // A message is never cut: text that does not fit falls back to the bare format.
     const WCHAR* source = buffer;
     if (written < 0 || static_cast<std::size_t>(written) > kMessageLimit) source = format;

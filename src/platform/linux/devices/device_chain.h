@@ -1,8 +1,8 @@
 // The device directories a serial tty hangs from, read for the container id.
 #pragma once
 
-#include "platform/posix/devices/container_id.h"
-#include "platform/posix/devices/sysfs_scan.h"
+#include "platform/linux/devices/container_id.h"
+#include "platform/linux/devices/sysfs_scan.h"
 
 #include <vector>
 

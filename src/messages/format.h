@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace surface {
+namespace messages {
 
 using qev_uart::FormatArg;
 
@@ -28,4 +28,4 @@ bool FormatText(const CharT* format, std::initializer_list<FormatArg> args, std:
 // terminator is added.
 int FormatBounded(WCHAR* buffer, std::size_t limit, const WCHAR* format, std::initializer_list<FormatArg> args);
 
-}  // namespace surface
+}  // namespace messages

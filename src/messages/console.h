@@ -6,7 +6,7 @@
 
 #include <initializer_list>
 
-namespace surface {
+namespace messages {
 
 // Formatted lines carry their own line breaks; the writers add none and do not flush.
 void PrintWide(const WCHAR* format, std::initializer_list<qev_uart::FormatArg> args = {});
@@ -16,4 +16,4 @@ void PrintNarrow(const char* format, std::initializer_list<qev_uart::FormatArg> 
 // Text pieces as they are and numbers in unsigned decimal, then a newline and a flush.
 void StreamLine(std::initializer_list<qev_uart::FormatArg> pieces);
 
-}  // namespace surface
+}  // namespace messages

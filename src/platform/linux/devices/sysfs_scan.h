@@ -3,7 +3,7 @@
 // same code runs over the real /sys and /dev and over a test's synthetic trees.
 #pragma once
 
-#include "platform/posix/devices/sysfs_read.h"
+#include "platform/linux/devices/sysfs_read.h"
 
 #include <optional>
 #include <string>
