@@ -4,6 +4,7 @@
 #include "platform/posix/base/errors.h"
 #include "platform/posix/base/event.h"
 #include "platform/posix/base/handles.h"
+#include "platform/posix/serial/abandoned_requests.h"
 #include "platform/posix/serial/serial_port.h"
 
 #include <chrono>

@@ -1,11 +1,11 @@
 #include "platform/posix/serial/port_io.h"
 
 #include "platform/posix/base/errors.h"
+#include "platform/posix/serial/poll_for.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -24,15 +24,7 @@ struct WaitResult {
 
 WaitResult WaitForLine(int tty, short events, int wake, const std::optional<Duration>& limit) {
     pollfd fds[2] = {{tty, events, 0}, {wake, POLLIN, 0}};
-    timespec span{};
-    timespec* timeout = nullptr;
-    if (limit) {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*limit).count();
-        span.tv_sec = static_cast<time_t>(ns / 1000000000);
-        span.tv_nsec = static_cast<long>(ns % 1000000000);
-        timeout = &span;
-    }
-    const int ready = ::ppoll(fds, 2, timeout, nullptr);
+    const int ready = PollFor(fds, 2, limit);
     if (ready < 0) {
         // A signal: the caller looks at the line again and works out the time left.
         if (errno == EINTR) return {Woke::Line, false, 0};

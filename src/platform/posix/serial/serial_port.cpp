@@ -1,120 +1,23 @@
 #include "platform/posix/serial/serial_port.h"
 
 #include "platform/posix/base/errors.h"
+#include "platform/posix/serial/abandoned_requests.h"
 #include "platform/posix/serial/comm_state.h"
 #include "platform/posix/serial/line_attributes.h"
+#include "platform/posix/serial/modem_lines.h"
+#include "platform/posix/serial/rts_toggle.h"
+#include "platform/posix/serial/wake_descriptor.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <fcntl.h>
-#include <linux/serial.h>
 #include <new>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <unistd.h>
 #include <utility>
 
 namespace posix {
 namespace {
-
-struct Abandoned {
-    HANDLE port;
-    const OVERLAPPED* overlapped;
-};
-
-struct AbandonedList {
-    std::mutex mutex;
-    std::vector<Abandoned> requests;
-    std::atomic<bool> any{false};  // lets every request but those after a close pass by the lock
-};
-
-AbandonedList& TheAbandoned() {
-    static AbandonedList list;
-    return list;
-}
-
-void Abandon(HANDLE port, const OVERLAPPED* overlapped) {
-    AbandonedList& a = TheAbandoned();
-    std::lock_guard<std::mutex> lock(a.mutex);
-    try {
-        a.requests.push_back({port, overlapped});
-        a.any.store(true);
-    } catch (const std::bad_alloc&) {
-        // Without memory the request is forgotten: waiting for it reports a closed handle.
-    }
-}
-
-// An OVERLAPPED that starts a new request no longer speaks of an old, closed port.
-void ForgetAbandoned(const OVERLAPPED* overlapped) {
-    AbandonedList& a = TheAbandoned();
-    if (!a.any.load()) return;
-    std::lock_guard<std::mutex> lock(a.mutex);
-    a.requests.erase(std::remove_if(a.requests.begin(), a.requests.end(),
-                                    [&](const Abandoned& r) { return r.overlapped == overlapped; }),
-                     a.requests.end());
-    a.any.store(!a.requests.empty());
-}
-
-// The tty's RS-485 settings; false when it has none at all (a pseudo-terminal, a USB
-// adapter). A UART reports them even where its driver cannot switch the mode on, which only
-// TIOCSRS485 tells.
-bool ReadRs485(int fd, serial_rs485& settings) {
-    settings = {};
-    return ::ioctl(fd, TIOCGRS485, &settings) == 0;
-}
-
-bool RtsToggles(const serial_rs485& settings) {
-    return (settings.flags & SER_RS485_ENABLED) != 0 && (settings.flags & SER_RS485_RTS_ON_SEND) != 0;
-}
-
-ModemLines ReadModemLines(int fd) {
-    serial_rs485 rs485{};
-    const bool toggle = ReadRs485(fd, rs485) && RtsToggles(rs485);
-    int bits = 0;
-    // A pseudo-terminal, for one, has no modem lines and refuses the request.
-    if (::ioctl(fd, TIOCMGET, &bits) != 0) return {false, false, false, toggle};
-    return {true, (bits & TIOCM_DTR) != 0, (bits & TIOCM_RTS) != 0, toggle};
-}
-
-// RTS toggle is the driver's RS-485 mode: switched on when the block asks for it (refused
-// where the driver has no such mode), and off otherwise, where an earlier user left it on,
-// so that the line does what the block says. `now` is what ReadRs485 read of the tty just
-// before, and `hasSettings` its answer. Windows code of the failure, or 0.
-DWORD ApplyRtsToggle(int fd, bool toggle, bool hasSettings, const serial_rs485& now) {
-    if (!toggle && (!hasSettings || !(now.flags & SER_RS485_ENABLED))) return ERROR_SUCCESS;
-    if (toggle && !hasSettings) return ERROR_INVALID_PARAMETER;
-    serial_rs485 asked = now;
-    asked.flags &= ~static_cast<std::uint32_t>(SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND | SER_RS485_RTS_AFTER_SEND);
-    if (toggle) asked.flags |= SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
-    if (::ioctl(fd, TIOCSRS485, &asked) != 0) return ERROR_INVALID_PARAMETER;
-    // A driver adjusts what it cannot do instead of refusing it.
-    serial_rs485 after{};
-    if (!ReadRs485(fd, after) || RtsToggles(after) != toggle) {
-        ::ioctl(fd, TIOCSRS485, &now);
-        return ERROR_INVALID_PARAMETER;
-    }
-    return ERROR_SUCCESS;
-}
-
-// errno of the failure, or 0. A device without modem lines (a pseudo-terminal) reads as
-// having both raised, so a raised line is what it has; it cannot lower one, and a block that
-// asks for that is refused rather than only kept.
-int ApplyModemLines(int fd, const ModemLineRequest& request) {
-    int raise = 0;
-    int lower = 0;
-    if (request.dtr == LineLevel::High) raise |= TIOCM_DTR;
-    if (request.dtr == LineLevel::Low) lower |= TIOCM_DTR;
-    if (request.rts == LineLevel::High) raise |= TIOCM_RTS;
-    if (request.rts == LineLevel::Low) lower |= TIOCM_RTS;
-    if (raise != 0 && ::ioctl(fd, TIOCMBIS, &raise) != 0) {
-        if (errno != ENOTTY && errno != EINVAL) return errno;
-        return lower != 0 ? EINVAL : 0;
-    }
-    if (lower != 0 && ::ioctl(fd, TIOCMBIC, &lower) != 0) return errno == ENOTTY ? EINVAL : errno;
-    return 0;
-}
 
 // What a write that the close ended left in the output queue. Windows drops it; a tty's last
 // close would wait for it to go out, up to the driver's closing wait (30 s on a UART whose
@@ -134,7 +37,7 @@ std::shared_ptr<SerialPort> SerialPort::Open(const std::string& path, DWORD& err
         error = WindowsErrorFromErrno(errno);
         return nullptr;
     }
-    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    UniqueFd wake = OpenWakeDescriptor();
     if (!wake.Valid()) {
         error = WindowsErrorFromErrno(errno);
         return nullptr;
@@ -185,20 +88,17 @@ DWORD SerialPort::WriteState(const DCB& dcb) {
     const int fd = tty_.Get();
     LineAttributes before{};
     if (!ReadLineAttributes(fd, before)) return WindowsErrorFromErrno(errno);
-    serial_rs485 rs485Before{};
-    const bool hasRs485 = ReadRs485(fd, rs485Before);
     const LineAttributes asked = LineFromDcb(dcb, before);
     if (!WriteLineAttributes(fd, asked)) return WindowsErrorFromErrno(errno);
     LineAttributes after{};
     DWORD failure = ERROR_SUCCESS;
     if (!ReadLineAttributes(fd, after)) failure = WindowsErrorFromErrno(errno);
     else if (!LineTaken(asked, after)) failure = ERROR_INVALID_PARAMETER;
-    else failure = ApplyRtsToggle(fd, dcb.fRtsControl == RTS_CONTROL_TOGGLE, hasRs485, rs485Before);
-    if (failure == ERROR_SUCCESS) {
-        if (const int e = ApplyModemLines(fd, ModemLinesFromDcb(dcb))) {
-            failure = WindowsErrorFromErrno(e);
-            if (hasRs485) ::ioctl(fd, TIOCSRS485, &rs485Before);
-        }
+    else {
+        failure = ChangeRtsToggle(fd, dcb.fRtsControl == RTS_CONTROL_TOGGLE, [&] {
+            const int e = ApplyModemLines(fd, ModemLinesFromDcb(dcb));
+            return e != 0 ? WindowsErrorFromErrno(e) : ERROR_SUCCESS;
+        });
     }
     if (failure != ERROR_SUCCESS) {
         WriteLineAttributes(fd, before);
@@ -283,9 +183,7 @@ void SerialPort::EndRequests() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return;
     closed_ = true;
-    const std::uint64_t one = 1;
-    // An eventfd takes this write unless its counter is full, which one write cannot make it.
-    [[maybe_unused]] const ssize_t written = ::write(wake_.Get(), &one, sizeof one);
+    RaiseWake(wake_.Get());
     for (auto it = requests_.begin(); it != requests_.end();) {
         if (it->running) {
             ++it;
@@ -303,17 +201,6 @@ void SerialPort::Shutdown() {
     idle_.wait(lock, [&] { return running_ == 0; });
     DropUnsentOutput(tty_.Get());
     exclusive_.Release(tty_.Get());
-}
-
-bool TakeAbandoned(HANDLE port, const OVERLAPPED* overlapped) {
-    AbandonedList& a = TheAbandoned();
-    std::lock_guard<std::mutex> lock(a.mutex);
-    auto it = std::find_if(a.requests.begin(), a.requests.end(),
-                           [&](const Abandoned& r) { return r.port == port && r.overlapped == overlapped; });
-    if (it == a.requests.end()) return false;
-    a.requests.erase(it);
-    a.any.store(!a.requests.empty());
-    return true;
 }
 
 }  // namespace posix

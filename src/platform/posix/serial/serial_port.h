@@ -53,7 +53,7 @@ public:
 
     // CloseHandle, while the handle still finds the port: ends every request. Those being
     // performed end at once with ERROR_OPERATION_ABORTED; those not yet waited for are
-    // abandoned (see TakeAbandoned), so a waiter that no longer finds the port finds its
+    // abandoned (see abandoned_requests.h), so a waiter that no longer finds the port finds its
     // request there. No request starts after it.
     void EndRequests();
     // CloseHandle, once the handle finds nothing: returns when no request touches the line
@@ -95,9 +95,5 @@ private:
     std::mutex readTurn_;
     std::mutex writeTurn_;
 };
-
-// A request whose port was closed before anyone waited for it still completes, with
-// ERROR_OPERATION_ABORTED, as it would on Windows: true, once, for such an OVERLAPPED.
-bool TakeAbandoned(HANDLE port, const OVERLAPPED* overlapped);
 
 }  // namespace posix

@@ -1,0 +1,17 @@
+#include "platform/posix/serial/wake_descriptor.h"
+
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace posix {
+
+UniqueFd OpenWakeDescriptor() { return UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)); }
+
+void RaiseWake(int fd) {
+    const std::uint64_t one = 1;
+    // An eventfd takes this write unless its counter is full, which one write cannot make it.
+    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
+
+}  // namespace posix
