@@ -13,6 +13,7 @@ using Args = std::vector<std::string_view>;
 struct GoodLine {
     Args args;
     Action action;
+    std::string_view name;
     std::string_view topic;
     std::string_view port;
     std::string_view text;
@@ -28,6 +29,7 @@ TEST_P(GoodCommandLineTest, ReadsIntoTheCommand) {
     ASSERT_TRUE(parsed.command) << parsed.error;
     const Command& c = *parsed.command;
     EXPECT_EQ(c.action, line.action);
+    EXPECT_EQ(c.name, line.name);
     EXPECT_EQ(c.topic, line.topic);
     EXPECT_EQ(c.port, line.port);
     EXPECT_EQ(c.text, line.text);
@@ -37,25 +39,25 @@ TEST_P(GoodCommandLineTest, ReadsIntoTheCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, GoodCommandLineTest,
-    testing::Values(GoodLine{{"--help"}, Action::Help, "", "", "", {}, false},
-                    GoodLine{{"-h"}, Action::Help, "", "", "", {}, false},
-                    GoodLine{{"help", "recv"}, Action::Help, "recv", "", "", {}, false},
+    testing::Values(GoodLine{{"--help"}, Action::Help, "", "", "", "", {}, false},
+                    GoodLine{{"-h"}, Action::Help, "", "", "", "", {}, false},
+                    GoodLine{{"help", "recv"}, Action::Help, "", "recv", "", "", {}, false},
                     // --help wins over whatever else is on the line, even mistakes.
-                    GoodLine{{"send", "x", "--help", "--baud", "oops"}, Action::Help, "send", "", "", {}, false},
-                    GoodLine{{"list", "--help"}, Action::Help, "list", "", "", {}, false},
-                    GoodLine{{"list"}, Action::List, "", "", "", {}, false},
-                    GoodLine{{"version"}, Action::Version, "", "", "", {}, false},
-                    GoodLine{{"send", "1", "hello"}, Action::Send, "", "1", "hello", {}, false},
-                    GoodLine{{"send", "--baud", "9600", "2", "h\xC3\xA9"}, Action::Send, "", "2", "h\xC3\xA9", {}, false},
-                    GoodLine{{"send", "2147483647", "x"}, Action::Send, "", "2147483647", "x", {}, false},
-                    GoodLine{{"send", "1", "--", "--baud"}, Action::Send, "", "1", "--baud", {}, false},
-                    GoodLine{{"send", "/dev/ttyUSB0", "x"}, Action::Send, "", "/dev/ttyUSB0", "x", {}, false},
-                    GoodLine{{"send", "COM3", "x"}, Action::Send, "", "COM3", "x", {}, false},
-                    GoodLine{{"recv", "3"}, Action::Recv, "", "3", "", {}, false},
-                    GoodLine{{"recv", "3", "--count", "10", "--hex"}, Action::Recv, "", "3", "", 10, true},
-                    GoodLine{{"recv", "--hex", "--count=18446744073709551615", "1"}, Action::Recv, "", "1", "",
+                    GoodLine{{"send", "x", "--help", "--baud", "oops"}, Action::Help, "", "send", "", "", {}, false},
+                    GoodLine{{"list", "--help"}, Action::Help, "", "list", "", "", {}, false},
+                    GoodLine{{"list"}, Action::Run, "list", "", "", "", {}, false},
+                    GoodLine{{"version"}, Action::Run, "version", "", "", "", {}, false},
+                    GoodLine{{"send", "1", "hello"}, Action::Run, "send", "", "1", "hello", {}, false},
+                    GoodLine{{"send", "--baud", "9600", "2", "h\xC3\xA9"}, Action::Run, "send", "", "2", "h\xC3\xA9", {}, false},
+                    GoodLine{{"send", "2147483647", "x"}, Action::Run, "send", "", "2147483647", "x", {}, false},
+                    GoodLine{{"send", "1", "--", "--baud"}, Action::Run, "send", "", "1", "--baud", {}, false},
+                    GoodLine{{"send", "/dev/ttyUSB0", "x"}, Action::Run, "send", "", "/dev/ttyUSB0", "x", {}, false},
+                    GoodLine{{"send", "COM3", "x"}, Action::Run, "send", "", "COM3", "x", {}, false},
+                    GoodLine{{"recv", "3"}, Action::Run, "recv", "", "3", "", {}, false},
+                    GoodLine{{"recv", "3", "--count", "10", "--hex"}, Action::Run, "recv", "", "3", "", 10, true},
+                    GoodLine{{"recv", "--hex", "--count=18446744073709551615", "1"}, Action::Run, "recv", "", "1", "",
                              18446744073709551615u, true},
-                    GoodLine{{"term", "4"}, Action::Term, "", "4", "", {}, false}));
+                    GoodLine{{"term", "4"}, Action::Run, "term", "", "4", "", {}, false}));
 
 Command Parsed(Args args) {
     const ParseResult parsed = ParseCommandLine(args);

@@ -1,5 +1,7 @@
 #include "core/help.h"
 
+#include "core/command_table.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,11 +12,13 @@ namespace {
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(HelpTest, EachCommandsHelpStartsWithItsUsageAndTellsWhatItNeeds) {
-    for (const char* command : {"list", "version", "send", "recv", "term"}) {
+    for (const CommandShape& shape : kCommands) {
+        const std::string command(shape.name);
         const std::string help = HelpText(command);
-        EXPECT_EQ(help.rfind(std::string("usage: qev-uart ") + command, 0), 0u) << help;
-        EXPECT_EQ(UsageText(command).rfind(std::string("usage: qev-uart ") + command, 0), 0u);
-        EXPECT_TRUE(Has(UsageText(command), std::string("qev-uart ") + command + " --help"));
+        EXPECT_EQ(help.rfind("usage: qev-uart " + command, 0), 0u) << help;
+        EXPECT_EQ(UsageText(command).rfind("usage: qev-uart " + command, 0), 0u);
+        EXPECT_TRUE(Has(UsageText(command), "qev-uart " + command + " --help"));
+        EXPECT_EQ(Has(help, "--baud N"), shape.takesSettings) << command;
     }
     EXPECT_TRUE(Has(HelpText("send"), "--file FILE"));
     EXPECT_TRUE(Has(HelpText("send"), "must be UTF-8 text"));
@@ -33,8 +37,9 @@ TEST(HelpTest, EachCommandsHelpStartsWithItsUsageAndTellsWhatItNeeds) {
 
 TEST(HelpTest, TheProgramsHelpNamesEveryCommandAndTheTerminalRule) {
     const std::string help = HelpText("");
-    for (const char* command : {"list", "version", "send PORT TEXT", "recv PORT", "term PORT"}) {
-        EXPECT_TRUE(Has(help, command)) << command;
+    for (const CommandShape& shape : kCommands) {
+        EXPECT_TRUE(Has(help, std::string(shape.synopsis))) << shape.name;
+        EXPECT_TRUE(Has(help, std::string(shape.summary) + "\n")) << shape.name;
     }
     EXPECT_TRUE(Has(help, "term needs one on standard input and output"));
     EXPECT_TRUE(Has(help, "130 when Ctrl-C ended recv or term"));

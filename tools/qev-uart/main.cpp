@@ -23,16 +23,8 @@ int Run(const host::Command& command) {
             return 0;
         case host::Action::ProgramVersion:
             return host::RunProgramVersion();
-        case host::Action::List:
-            return host::RunList(command);
-        case host::Action::Version:
-            return host::RunVersion();
-        case host::Action::Send:
-            return host::RunSend(command);
-        case host::Action::Recv:
-            return host::RunRecv(command);
-        case host::Action::Term:
-            return host::RunTerm(command);
+        case host::Action::Run:
+            return host::EntryPointOf(command.name)(command);
     }
     return 2;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# One end-to-end run of qev-uart under valgrind memcheck: the end-to-end suites for list,
-# send, recv, term and the failure cases (a synthetic tree in a private system, pseudo-terminals
-# as the ports, pyserial as the peer) with every qev-uart process they start under memcheck.
+# One end-to-end run of qev-uart under valgrind memcheck: every end-to-end suite (list, send,
+# recv, term, the failure cases: a synthetic tree in a private system, pseudo-terminals as the
+# ports, pyserial as the peer) with every qev-uart process they start under memcheck.
 # Fails when a suite fails or any process shows a memcheck error or a block not freed.
 #
 #     tests/soak/memcheck/run.sh PATH/TO/qev-uart PATH/TO/qev_sysfs_tree
@@ -15,9 +15,10 @@ trap 'rm -rf "$QEV_MEMCHECK_LOGS"' EXIT
 chmod 1777 "$QEV_MEMCHECK_LOGS"  # one suite runs the program as an unprivileged user
 
 status=0
-for module in list send recv term failures; do
+for suite in "$e2e"/test_*.py; do
+    module=$(basename "$suite" .py)
     set +e
-    /usr/bin/python3 "$e2e/run_e2e.py" "$here/qev-uart" "$2" "test_$module"
+    /usr/bin/python3 "$e2e/run_e2e.py" "$here/qev-uart" "$2" "$module"
     result=$?
     set -e
     if [ "$result" -eq 77 ]; then

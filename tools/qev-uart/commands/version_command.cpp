@@ -13,7 +13,7 @@ std::uint16_t LibraryVersion(std::int32_t& status) {
 
 }  // namespace
 
-int RunVersion() {
+int RunVersion(const Command&) {
     std::int32_t status = 1;
     const std::uint16_t version = LibraryVersion(status);
     std::printf("%u.%u\n", static_cast<unsigned>(version >> 8), static_cast<unsigned>(version & 0xFFu));

@@ -1,5 +1,6 @@
 #include "core/command_line.h"
 
+#include "core/command_table.h"
 #include "core/decimal.h"
 #include "core/line_settings.h"
 #include "core/port_names.h"
@@ -9,36 +10,6 @@
 
 namespace host {
 namespace {
-
-// The options besides the line settings, each taken by some commands.
-enum Option : unsigned {
-    kHex = 1u << 0,
-    kCount = 1u << 1,
-    kVerbose = 1u << 2,
-    kQuiet = 1u << 3,
-    kFile = 1u << 4,
-    kDetails = 1u << 5,
-    kJson = 1u << 6,
-    kEol = 1u << 7,
-    kEcho = 1u << 8,
-};
-
-struct CommandShape {
-    std::string_view name;
-    Action action;
-    bool takesPort;
-    bool takesText;
-    bool takesSettings;
-    unsigned options;
-};
-
-const CommandShape kShapes[] = {
-    {"list", Action::List, false, false, false, kDetails | kJson},
-    {"version", Action::Version, false, false, false, 0},
-    {"send", Action::Send, true, true, true, kVerbose | kQuiet | kFile},
-    {"recv", Action::Recv, true, false, true, kVerbose | kQuiet | kHex | kCount},
-    {"term", Action::Term, true, false, true, kVerbose | kQuiet | kEol | kEcho},
-};
 
 struct OptionName {
     std::string_view name;
@@ -52,13 +23,6 @@ const OptionName kOptionNames[] = {
     {"--quiet", "-q", kQuiet, false},   {"--file", "", kFile, true},     {"--json", "", kJson, false},
     {"--eol", "", kEol, true},          {"--echo", "", kEcho, false},
 };
-
-const CommandShape* FindShape(std::string_view name) {
-    for (const CommandShape& shape : kShapes) {
-        if (shape.name == name) return &shape;
-    }
-    return nullptr;
-}
 
 // list -v asks for details; the other commands' -v for the library's lines.
 std::optional<Option> FindOption(const CommandShape& shape, std::string_view name) {
@@ -148,19 +112,20 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
     if (args.empty()) return Fail("no command given", "");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         if (args.size() == 1) return Just(Action::Help, "");
-        if (args.size() == 2 && FindShape(args[1]) != nullptr) return Just(Action::Help, args[1]);
+        if (args.size() == 2 && FindCommand(args[1]) != nullptr) return Just(Action::Help, args[1]);
         return Fail("help takes at most one command name", "");
     }
     if (args[0] == "--version") {
         if (args.size() == 1) return Just(Action::ProgramVersion, "");
         return Fail("--version takes nothing after it", "");
     }
-    const CommandShape* shape = FindShape(args[0]);
+    const CommandShape* shape = FindCommand(args[0]);
     if (shape == nullptr) return Fail("unknown command '" + std::string(args[0]) + "'", "");
     const std::string_view name = shape->name;
 
     Command command;
-    command.action = shape->action;
+    command.action = Action::Run;
+    command.name = name;
     LineSettings settings;
     std::vector<std::string_view> operands;
     bool optionsEnded = false;

@@ -11,13 +11,15 @@
 
 namespace host {
 
-enum class Action { Help, ProgramVersion, List, Version, Send, Recv, Term };
+// Help and --version are the program's own; every other command is a row of kCommands.
+enum class Action { Help, ProgramVersion, Run };
 
 // What Enter sends in term: what the terminal gives, or one of the line ends.
 enum class LineEnd { AsTyped, Cr, Lf, CrLf };
 
 struct Command {
     Action action = Action::Help;
+    std::string_view name;  // Run: the command's name in kCommands
     std::string topic;  // Help: the command whose help is asked for; empty for the program's
     std::string port;   // Send, Recv, Term: a port number, a device path or a port name
     std::string text;   // Send: UTF-8, as given

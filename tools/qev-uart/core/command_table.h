@@ -1,0 +1,86 @@
+// The subcommands, one row each: what the command line may hold for it and what its help says.
+// The entry point of each row is bound in commands/commands.h, which checks that every row has
+// one; docs/ARCHITECTURE.md has the recipe for a new subcommand.
+#pragma once
+
+#include <string_view>
+
+namespace host {
+
+// The options besides the line settings, each taken by some commands.
+enum Option : unsigned {
+    kHex = 1u << 0,
+    kCount = 1u << 1,
+    kVerbose = 1u << 2,
+    kQuiet = 1u << 3,
+    kFile = 1u << 4,
+    kDetails = 1u << 5,
+    kJson = 1u << 6,
+    kEol = 1u << 7,
+    kEcho = 1u << 8,
+};
+
+struct CommandShape {
+    std::string_view name;
+    std::string_view synopsis;  // its line in the program's help: "send PORT TEXT"
+    std::string_view summary;   // and what that line says it does
+    std::string_view usage;
+    std::string_view help;
+    bool takesPort;
+    bool takesText;
+    bool takesSettings;  // the line settings, and their help below the command's
+    unsigned options;
+};
+
+inline constexpr CommandShape kCommands[] = {
+    {"list", "list [-v] [--json]", "list the serial ports the system reports", "usage: qev-uart list [-v] [--json]\n",
+     "Lists the serial ports the system reports, one block each: the port's path, its name and\n"
+     "three flags. The first block is port 1, the next port 2, and so on.\n"
+     "  -v, --verbose   add to each block what qev-uart reads of the port itself (not the\n"
+     "                  library): description, manufacturer, VID:PID, serial number, location\n"
+     "  --json          the same as a JSON array, one object a port\n"
+     "Exit status 0 when at least one port was listed, 1 when none was found.\n",
+     false, false, false, kDetails | kJson},
+    {"version", "version", "print the library's version", "usage: qev-uart version\n",
+     "Prints the version of the QEV_SDK_Uart library, as MAJOR.MINOR.\n", false, false, false, 0},
+    {"send", "send PORT TEXT",
+     "send TEXT to a port (or --file FILE, or - for standard input)",
+     "usage: qev-uart send PORT TEXT|--file FILE|- [SETTINGS]\n",
+     "Opens PORT, sends the text and closes the port. The text is TEXT as it is given, the\n"
+     "contents of FILE (--file FILE), or standard input to its end (-); it is sent without an\n"
+     "added line break, in as many writes as it needs, and must be UTF-8 text: the library\n"
+     "sends text, so other bytes are refused (exit status 2). A send of more than 4 KiB shows\n"
+     "its progress when standard error is a terminal.\n"
+     "Put -- before a TEXT that starts with '-'.\n",
+     true, true, true, kVerbose | kQuiet | kFile},
+    {"recv", "recv PORT", "print what a port receives", "usage: qev-uart recv PORT [--count N] [--hex] [SETTINGS]\n",
+     "Opens PORT and prints what it receives, as it arrives, until N bytes have arrived or,\n"
+     "without --count, until interrupted: Ctrl-C closes the port and ends it with exit\n"
+     "status 130.\n"
+     "  --count N   stop after N bytes; bytes beyond the Nth are not printed\n"
+     "  --hex       print bytes as hexadecimal, 16 to a line, instead of as text\n"
+     "The library pauses one second after each read, so at most 1024 bytes a second come in.\n"
+     "With standard output redirected (recv 1 > file, recv 1 | cmd) it holds the received\n"
+     "bytes only; the library's lines go to standard error.\n",
+     true, false, true, kVerbose | kQuiet | kHex | kCount},
+    {"term", "term PORT", "type to a port and see what it sends back",
+     "usage: qev-uart term PORT [--eol cr|lf|crlf] [--echo] [SETTINGS]\n",
+     "Opens PORT and connects the terminal to it: every key goes out to the port as it is\n"
+     "typed, and what the port sends is printed as it arrives, in bursts once a second (the\n"
+     "library pauses one second after each read). Ctrl-] ends the session; Ctrl-C interrupts\n"
+     "it, with exit status 130. Ctrl-T opens a menu: Ctrl-T h lists its keys.\n"
+     "  --eol cr|lf|crlf   what Enter sends (without it, what the terminal gives)\n"
+     "  --echo             show what is sent\n"
+     "Needs a terminal on standard input and standard output.\n",
+     true, false, true, kVerbose | kQuiet | kEol | kEcho},
+};
+
+// The row of the command called `name`; null when there is none.
+constexpr const CommandShape* FindCommand(std::string_view name) {
+    for (const CommandShape& shape : kCommands) {
+        if (shape.name == name) return &shape;
+    }
+    return nullptr;
+}
+
+}  // namespace host
