@@ -46,7 +46,6 @@ TEST(Close, ARequestStartedButNotYetWaitedForEndsAbortedToo) {
     ASSERT_FALSE(platform::ReadFile(p.port, buffer, sizeof buffer, &count, &ov));
     const HANDLE closed = p.port;
     p.close();
-    EXPECT_TRUE(Signalled(event));
     EXPECT_FALSE(platform::GetOverlappedResult(closed, &ov, &count, TRUE));
     EXPECT_EQ(platform::GetLastError(), ERROR_OPERATION_ABORTED);
     // Only once: afterwards the handle is simply closed.

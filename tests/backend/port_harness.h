@@ -4,7 +4,6 @@
 #pragma once
 
 #include "platform/api.h"
-#include "platform/posix/base/event.h"
 #include "platform/posix/base/handles.h"
 #include "posix/pty_pair.h"
 
@@ -98,11 +97,6 @@ inline Outcome WriteOnce(HANDLE port, const std::string& bytes) {
 
 constexpr char kXoff = 0x13;
 constexpr char kXon = 0x11;
-
-inline bool Signalled(HANDLE event) {
-    const auto found = posix::Find<posix::Event>(event);
-    return found != nullptr && found->Signalled();
-}
 
 // Output that stops when the far end sends XOFF, so that a write can be made to wait.
 inline void StopOutput(PortOnPty& p) {

@@ -16,54 +16,45 @@ namespace {
 
 using posix::SerialPort;
 
-// What every request needs: its port and its event (none when hEvent is null).
-struct Prepared {
-    std::shared_ptr<SerialPort> port;
-    std::shared_ptr<posix::Event> event;
-};
-
-// Null port with the last-error value set when the request cannot start.
-Prepared Prepare(HANDLE port, const void* buffer, DWORD size, DWORD* done, OVERLAPPED* overlapped) {
-    Prepared p{posix::Find<SerialPort>(port), nullptr};
-    if (!p.port) return posix::Fail(ERROR_INVALID_HANDLE, Prepared{});
+// Null with the last-error value set when the request cannot start.
+std::shared_ptr<SerialPort> Prepare(HANDLE port, const void* buffer, DWORD size, DWORD* done,
+                                    const OVERLAPPED* overlapped) {
+    std::shared_ptr<SerialPort> found = posix::Find<SerialPort>(port);
+    if (!found) return posix::Fail(ERROR_INVALID_HANDLE, nullptr);
     // Ports are opened for overlapped use only, where every request needs its OVERLAPPED.
-    if (overlapped == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER, Prepared{});
-    if (buffer == nullptr && size > 0) return posix::Fail(ERROR_NOACCESS, Prepared{});
-    if (overlapped->hEvent != nullptr) {
-        p.event = posix::Find<posix::Event>(overlapped->hEvent);
-        if (!p.event) return posix::Fail(ERROR_INVALID_HANDLE, Prepared{});
-        // Not signalled while the request is under way; signalled when it is over.
-        p.event->Reset();
+    if (overlapped == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER, nullptr);
+    if (buffer == nullptr && size > 0) return posix::Fail(ERROR_NOACCESS, nullptr);
+    if (overlapped->hEvent != nullptr && !posix::Find<posix::Event>(overlapped->hEvent)) {
+        return posix::Fail(ERROR_INVALID_HANDLE, nullptr);
     }
     if (done != nullptr) *done = 0;
-    return p;
+    return found;
 }
 
 BOOL Started(DWORD error) { return posix::Fail(error == ERROR_SUCCESS ? ERROR_IO_PENDING : error); }
 
 }  // namespace
 
-HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL, BOOL initialState, const WCHAR* name) {
+HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL, BOOL, const WCHAR* name) {
     // A named event is shared between processes on Windows; there is nothing to share it with.
     if (name != nullptr) return posix::Fail<HANDLE>(ERROR_NOT_SUPPORTED, nullptr);
     try {
-        return posix::Register(posix::Event::Create(initialState != FALSE));
+        return posix::Register(posix::Event::Create());
     } catch (const std::bad_alloc&) {
         return posix::Fail<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }
 }
 
 BOOL ReadFile(HANDLE port, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped) {
-    Prepared p = Prepare(port, buffer, toRead, read, overlapped);
-    if (!p.port) return FALSE;
-    return Started(p.port->StartRead(overlapped, std::move(p.event), static_cast<unsigned char*>(buffer), toRead));
+    const std::shared_ptr<SerialPort> p = Prepare(port, buffer, toRead, read, overlapped);
+    if (!p) return FALSE;
+    return Started(p->StartRead(overlapped, static_cast<unsigned char*>(buffer), toRead));
 }
 
 BOOL WriteFile(HANDLE port, const void* buffer, DWORD toWrite, DWORD* written, OVERLAPPED* overlapped) {
-    Prepared p = Prepare(port, buffer, toWrite, written, overlapped);
-    if (!p.port) return FALSE;
-    return Started(
-        p.port->StartWrite(overlapped, std::move(p.event), static_cast<const unsigned char*>(buffer), toWrite));
+    const std::shared_ptr<SerialPort> p = Prepare(port, buffer, toWrite, written, overlapped);
+    if (!p) return FALSE;
+    return Started(p->StartWrite(overlapped, static_cast<const unsigned char*>(buffer), toWrite));
 }
 
 BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred, BOOL wait) {

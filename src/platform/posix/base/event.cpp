@@ -24,24 +24,23 @@ Spares& TheSpares() {
 
 }  // namespace
 
-Event::Event(bool signalled) : Object(kKind), signalled_(signalled) {}
+Event::Event() : Object(kKind) {}
 
-std::shared_ptr<Event> Event::Create(bool signalled) {
+std::shared_ptr<Event> Event::Create() {
     Spares& s = TheSpares();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.events.empty()) {
             std::shared_ptr<Event> event = std::move(s.events.back());
             s.events.pop_back();
-            event->signalled_.store(signalled);
             return event;
         }
     }
-    return std::make_shared<Event>(signalled);
+    return std::make_shared<Event>();
 }
 
 void Event::Recycle(std::shared_ptr<Event> event) {
-    // One that a request still holds, to set when it completes, is let go instead.
+    // One that another thread still holds (a request starting with it) is let go instead.
     if (event.use_count() != 1) return;
     Spares& s = TheSpares();
     std::lock_guard<std::mutex> lock(s.mutex);

@@ -1,11 +1,11 @@
-// Event objects: the completion signal of an overlapped request. Only a wait tells a
-// manual-reset event from an auto-reset one, and no call of this backend waits on an event,
-// so both kinds are the same object here.
+// Event objects: the completion signal of an overlapped request. No call of this backend
+// waits on an event (GetOverlappedResult performs the request itself), so an event holds no
+// state: manual-reset or not, set or not, it is a handle that an OVERLAPPED names, and a
+// request whose hEvent names none is refused.
 #pragma once
 
 #include "platform/posix/base/handles.h"
 
-#include <atomic>
 #include <memory>
 
 namespace posix {
@@ -13,19 +13,12 @@ namespace posix {
 class Event : public Object {
 public:
     static constexpr Kind kKind = Kind::Event;
-    explicit Event(bool signalled);
+    Event();
 
     // A new event, or a closed one given back with Recycle.
-    static std::shared_ptr<Event> Create(bool signalled);
+    static std::shared_ptr<Event> Create();
     // Takes back a closed event for the next Create.
     static void Recycle(std::shared_ptr<Event> event);
-
-    void Set() { signalled_.store(true); }
-    void Reset() { signalled_.store(false); }
-    bool Signalled() const { return signalled_.load(); }
-
-private:
-    std::atomic<bool> signalled_;
 };
 
 }  // namespace posix

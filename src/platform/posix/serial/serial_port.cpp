@@ -121,13 +121,12 @@ std::vector<SerialPort::Request>::iterator SerialPort::FindRequest(const OVERLAP
                         [&](const Request& r) { return r.overlapped == overlapped; });
 }
 
-DWORD SerialPort::StartRead(OVERLAPPED* overlapped, std::shared_ptr<Event> event, unsigned char* into, DWORD size) {
-    return Start({overlapped, false, into, nullptr, size, std::move(event), {}, false});
+DWORD SerialPort::StartRead(OVERLAPPED* overlapped, unsigned char* into, DWORD size) {
+    return Start({overlapped, false, into, nullptr, size, {}, false});
 }
 
-DWORD SerialPort::StartWrite(OVERLAPPED* overlapped, std::shared_ptr<Event> event, const unsigned char* from,
-                             DWORD size) {
-    return Start({overlapped, true, nullptr, from, size, std::move(event), {}, false});
+DWORD SerialPort::StartWrite(OVERLAPPED* overlapped, const unsigned char* from, DWORD size) {
+    return Start({overlapped, true, nullptr, from, size, {}, false});
 }
 
 DWORD SerialPort::Start(Request request) {
@@ -165,8 +164,6 @@ SerialPort::Completion SerialPort::Await(OVERLAPPED* overlapped, bool wait) {
     requests_.erase(FindRequest(overlapped));
     // Only a shutdown waits for the port to fall idle.
     if (--running_ == 0 && closed_) idle_.notify_all();
-    lock.unlock();
-    if (request.event) request.event->Set();
     return {Completion::State::Finished, transfer};
 }
 
@@ -190,7 +187,6 @@ void SerialPort::EndRequests() {
             continue;
         }
         Abandon(Handle(), it->overlapped);
-        if (it->event) it->event->Set();
         it = requests_.erase(it);
     }
 }

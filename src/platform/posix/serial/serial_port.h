@@ -2,7 +2,6 @@
 // hold, the time-outs, and the overlapped requests started on it.
 #pragma once
 
-#include "platform/posix/base/event.h"
 #include "platform/posix/base/handles.h"
 #include "platform/posix/base/unique_fd.h"
 #include "platform/posix/serial/exclusive_use.h"
@@ -40,15 +39,15 @@ public:
 
     // Record a request, found later by its OVERLAPPED. Nothing moves on the line until a
     // caller waits for it.
-    DWORD StartRead(OVERLAPPED* overlapped, std::shared_ptr<Event> event, unsigned char* into, DWORD size);
-    DWORD StartWrite(OVERLAPPED* overlapped, std::shared_ptr<Event> event, const unsigned char* from, DWORD size);
+    DWORD StartRead(OVERLAPPED* overlapped, unsigned char* into, DWORD size);
+    DWORD StartWrite(OVERLAPPED* overlapped, const unsigned char* from, DWORD size);
 
     struct Completion {
         enum class State { Unknown, Incomplete, Finished } state;
         Transfer transfer;
     };
-    // With wait, performs the request on the calling thread and sets its event at the end;
-    // without, reports it as incomplete. Unknown for an OVERLAPPED this port has no request for.
+    // With wait, performs the request on the calling thread; without, reports it as
+    // incomplete. Unknown for an OVERLAPPED this port has no request for.
     Completion Await(OVERLAPPED* overlapped, bool wait);
 
     // CloseHandle, while the handle still finds the port: ends every request. Those being
@@ -67,9 +66,6 @@ private:
         unsigned char* into;        // a read's buffer
         const unsigned char* from;  // a write's data
         DWORD size;
-        // Held, as Windows holds it, so that closing the handle meanwhile cannot hand the
-        // object to another CreateEventW before this request sets it.
-        std::shared_ptr<Event> event;
         COMMTIMEOUTS timeouts;  // those in force when the request started
         bool running;
     };
