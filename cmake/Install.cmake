@@ -5,9 +5,6 @@ include(CMakePackageConfigHelpers)
 
 set(QEV_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/QEV_SDK_Uart)
 
-# The public header is C++17, so every host that links the library is built as C++17 or later.
-target_compile_features(QEV_SDK_Uart INTERFACE cxx_std_17)
-
 install(TARGETS QEV_SDK_Uart EXPORT QEV_SDK_UartTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
