@@ -63,12 +63,11 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int wideC
     }
     const std::basic_string_view<WCHAR> input = Input(wide, wideCount);
     // Plain ASCII, the common text, is one byte a unit. Where the bytes have room they are
-    // narrowed into place while the units are checked, in one pass; a text that turns out
-    // not to be ASCII is converted over them below (a failed conversion leaves the buffer's
-    // content undefined, as the platform's does). That pass is about a tenth of a 1023-unit
-    // QEV_UART_Write's own instructions (callgrind: about 950 against the 1,370 of a check and
-    // a copy, 24 December 2026). The units are or-ed together rather than tested one by one
-    // so that the loop vectorises.
+    // narrowed into place while the units are checked, in one pass, since this is a large
+    // part of a write's own work (docs/BENCHMARKS.md, the write's instructions); a text that
+    // turns out not to be ASCII is converted over them below (a failed conversion leaves the
+    // buffer's content undefined, as the platform's does). The units are or-ed together
+    // rather than tested one by one so that the loop vectorises.
     const std::size_t units = input.size();
     WCHAR any = 0;
     if (units <= static_cast<std::size_t>(multiByteCount)) {

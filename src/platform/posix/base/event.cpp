@@ -8,9 +8,8 @@ namespace posix {
 namespace {
 
 // Every read and write creates and closes one event. Closed events are kept for reuse, and
-// that is what keeps a write free of heap allocations: bench/port_bench.cpp's
-// BM_QEV_UART_Write counts 0 allocations per call with the spares and 1 without them (the
-// "Heap allocations per write call" row of docs/BENCHMARKS.md, whose goal is 0).
+// that is what keeps a write free of heap allocations (docs/BENCHMARKS.md, the allocations
+// per write call).
 struct Spares {
     static constexpr std::size_t kKept = 16;
     std::mutex mutex;
