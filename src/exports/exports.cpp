@@ -18,20 +18,20 @@ QEV_UART_API void QEV_UART_List(std::int32_t* status) {
     discovery::ListSerialPorts(discovery::ProcessPortTable(), status);
 }
 
-QEV_UART_API HANDLE QEV_UART_Open(std::int32_t port, const QEV_UART_PARAMS* params, std::int32_t* status) {
-    return port::OpenPort(discovery::ProcessPortTable(), port, params, status);
+QEV_UART_API HANDLE QEV_UART_Open(std::int32_t number, const QEV_UART_PARAMS* params, std::int32_t* status) {
+    return port::OpenPort(discovery::ProcessPortTable(), number, params, status);
 }
 
-QEV_UART_API std::int32_t QEV_UART_Read(HANDLE port, std::vector<unsigned char>* bytes) {
-    return port::Receive(port, bytes);
+QEV_UART_API std::int32_t QEV_UART_Read(HANDLE handle, std::vector<unsigned char>* bytes) {
+    return port::Receive(handle, bytes);
 }
 
-QEV_UART_API std::int32_t QEV_UART_Write(HANDLE port, const WCHAR* text, std::int32_t count, std::int32_t* status) {
-    return port::Transmit(port, text, count, status);
+QEV_UART_API std::int32_t QEV_UART_Write(HANDLE handle, const WCHAR* text, std::int32_t count, std::int32_t* status) {
+    return port::Transmit(handle, text, count, status);
 }
 
-QEV_UART_API std::int32_t QEV_UART_Close(HANDLE port, std::int32_t* status) {
-    const BOOL closed = platform::CloseHandle(port);
+QEV_UART_API std::int32_t QEV_UART_Close(HANDLE handle, std::int32_t* status) {
+    const BOOL closed = platform::CloseHandle(handle);
     *status = 0;
     return closed;
 }

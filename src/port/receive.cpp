@@ -15,7 +15,7 @@ constexpr DWORD kPauseAfterReadMs = 1000;
 
 }  // namespace
 
-std::int32_t Receive(HANDLE port, std::vector<unsigned char>* bytes) {
+std::int32_t Receive(HANDLE handle, std::vector<unsigned char>* bytes) {
     if (!platform::SetConsoleMode(platform::GetStdHandle(STD_OUTPUT_HANDLE),
                                   ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT)) {
         throw wexception(QEV_W("Failed to set console mode for stdout. GetLastError() = 0x%x"),
@@ -27,7 +27,7 @@ std::int32_t Receive(HANDLE port, std::vector<unsigned char>* bytes) {
     overlapped.hEvent = event.Get();
     unsigned char buffer[kReadBytes];
     DWORD received = 0;
-    if (!platform::ReadFile(port, buffer, kReadBytes, &received, &overlapped)) {
+    if (!platform::ReadFile(handle, buffer, kReadBytes, &received, &overlapped)) {
         const DWORD code = platform::GetLastError();
         if (code != ERROR_IO_PENDING) {
             event.Close();
@@ -35,7 +35,7 @@ std::int32_t Receive(HANDLE port, std::vector<unsigned char>* bytes) {
             throw wexception(QEV_W("Failed to read from serial device. (GetLastError = 0x%x)"), code);
         }
     }
-    if (!platform::GetOverlappedResult(port, &overlapped, &received, TRUE)) {
+    if (!platform::GetOverlappedResult(handle, &overlapped, &received, TRUE)) {
         const DWORD code = platform::GetLastError();
         event.Close();
         if (code == ERROR_OPERATION_ABORTED) return 0;

@@ -12,7 +12,7 @@ constexpr int kByteBufferSize = 1024;
 
 }  // namespace
 
-std::int32_t Transmit(HANDLE port, const WCHAR* text, std::int32_t count, std::int32_t* status) {
+std::int32_t Transmit(HANDLE handle, const WCHAR* text, std::int32_t count, std::int32_t* status) {
     // Checked before anything is read: a bad count would take the copy out of bounds.
     if (count < 0 || count > kMaxWriteUnits) {
         throw wexception(QEV_W("Text to send has an invalid length. (count = %d, limit = %d)"), count, kMaxWriteUnits);
@@ -40,13 +40,13 @@ std::int32_t Transmit(HANDLE port, const WCHAR* text, std::int32_t count, std::i
     OVERLAPPED overlapped{};
     overlapped.hEvent = event.Get();
     DWORD written = 0;
-    if (!platform::WriteFile(port, bytes, static_cast<DWORD>(converted), &written, &overlapped) &&
+    if (!platform::WriteFile(handle, bytes, static_cast<DWORD>(converted), &written, &overlapped) &&
         platform::GetLastError() != ERROR_IO_PENDING) {
         event.Close();
         throw wexception(QEV_W("Write to serial device failed. (GetLastError() = 0x%x)"), platform::GetLastError());
     }
     // A completed write counts as a full success, whatever count it reports.
-    if (!platform::GetOverlappedResult(port, &overlapped, &written, TRUE)) {
+    if (!platform::GetOverlappedResult(handle, &overlapped, &written, TRUE)) {
         event.Close();
         throw wexception(QEV_W("GetOverlappedResult() for WriteFile() failed. (GetLastError() = 0x%x)"),
                          platform::GetLastError());
