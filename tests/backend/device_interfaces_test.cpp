@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -189,6 +190,85 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeBetweenQueries{"PortUnconfigured", [](SysfsTree& machine) { machine.writeFile("sys/class/tty/ttyS0/type", "0\n"); },
                              CR_SUCCESS, {"ttyACM0", "ttyUSB0"}}),
     [](const ::testing::TestParamInfo<ChangeBetweenQueries>& change) { return std::string(change.param.name); });
+
+// What may happen to a port between a listing and the property reads that follow it on the
+// same thread, and what its port name read must then answer. Whatever the thread's listing
+// saw, every property of every port must read as on a thread that listed nothing.
+struct ChangeBeforeReads {
+    const char* name;
+    std::function<void(SysfsTree&)> change;
+    std::string port;                // whose node is read
+    CONFIGRET portNameResult;        // of that read
+};
+
+class ReadsAfterAChange : public Machine, public ::testing::WithParamInterface<ChangeBeforeReads> {};
+
+TEST_P(ReadsAfterAChange, AnswerAsAFreshLookWould) {
+    const auto readAll = [&] {
+        std::vector<PropertyRead> reads;
+        for (const char* port : {"ttyACM0", "ttyS0", "ttyUSB0"}) {
+            for (const DEVPROPKEY* key : {&DEVPKEY_DeviceInterface_Serial_PortName, &DEVPKEY_Device_ContainerId,
+                                          &DEVPKEY_DeviceInterface_Restricted}) {
+                reads.push_back(ReadProperty(roots(), node(port), *key, 1024));
+            }
+        }
+        return reads;
+    };
+    // Listed and read once before the change, as a listing does.
+    ASSERT_EQ(List(roots()).listResult, CR_SUCCESS);
+    readAll();
+    GetParam().change(tree);
+    const std::vector<PropertyRead> afterListing = readAll();
+    std::vector<PropertyRead> fresh;
+    std::thread([&] { fresh = readAll(); }).join();  // a thread with no listing of its own
+    ASSERT_EQ(afterListing.size(), fresh.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_EQ(afterListing[i].result, fresh[i].result) << "read " << i;
+        EXPECT_EQ(afterListing[i].type, fresh[i].type) << "read " << i;
+        EXPECT_EQ(afterListing[i].buffer, fresh[i].buffer) << "read " << i;
+    }
+    EXPECT_EQ(ReadProperty(roots(), node(GetParam().port), DEVPKEY_DeviceInterface_Serial_PortName, 1024).result,
+              GetParam().portNameResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceInterfaces, ReadsAfterAChange,
+    ::testing::Values(
+        ChangeBeforeReads{"NothingChanged", [](SysfsTree&) {}, "ttyUSB0", CR_SUCCESS},
+        ChangeBeforeReads{"PortUnplugged", [](SysfsTree& machine) { machine.remove("sys/class/tty/ttyUSB0"); },
+                          "ttyUSB0", CR_NO_SUCH_DEVICE_INTERFACE},
+        // Another adapter in the same USB place: the same entry name and link, another node,
+        // and on a file system that hands numbers out again perhaps the same inode.
+        ChangeBeforeReads{"AnotherAdapterInTheSamePlace",
+                          [](SysfsTree& machine) {
+                              machine.remove("sys/class/tty/ttyUSB0");
+                              machine.remove("sys/devices/pci0000:00/0000:00:14.0/usb1/1-1");
+                              machine.addUsbSerial("ttyUSB0", UsbDevice{"1-1", "0403", "6001", "OTHER"}, 0,
+                                                   NamedNode("usb0"));
+                          },
+                          "ttyUSB0", CR_NO_SUCH_DEVICE_INTERFACE},
+        // The same node, another adapter: its container id is the new one's.
+        ChangeBeforeReads{"AnotherAdapterForTheSameNode",
+                          [](SysfsTree& machine) {
+                              machine.remove("sys/class/tty/ttyUSB0");
+                              machine.remove("sys/devices/pci0000:00/0000:00:14.0/usb1/1-1");
+                              DevNode existing;
+                              existing.create = false;  // the old node stays
+                              machine.addUsbSerial("ttyUSB0", UsbDevice{"1-1", "0403", "6015", "OTHER"}, 0,
+                                                   existing);
+                          },
+                          "ttyUSB0", CR_SUCCESS},
+        // The access check is made afresh: the node went, so the port is restricted now.
+        ChangeBeforeReads{"NodeRemoved", [](SysfsTree& machine) { machine.remove("dev/ttyUSB0"); }, "ttyUSB0",
+                          CR_SUCCESS},
+        // An 8250 port unconfigured, or its type changed, in place: the entry stays.
+        ChangeBeforeReads{"PortUnconfigured",
+                          [](SysfsTree& machine) { machine.writeFile("sys/class/tty/ttyS0/type", "0\n"); }, "ttyS0",
+                          CR_NO_SUCH_DEVICE_INTERFACE},
+        ChangeBeforeReads{"AnotherUartType",
+                          [](SysfsTree& machine) { machine.writeFile("sys/class/tty/ttyS0/type", "3\n"); }, "ttyS0",
+                          CR_SUCCESS}),
+    [](const ::testing::TestParamInfo<ChangeBeforeReads>& change) { return std::string(change.param.name); });
 
 TEST(DeviceInterfaces, NoPortsOrAnotherClassGiveTheEmptyList) {
     SysfsTree empty;

@@ -31,10 +31,10 @@ DeviceRecord ReadRecord(const std::string& sysDir, const std::string& path, cons
 
 }  // namespace
 
-std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const HeldSerialTty& held) {
+std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const SerialTty& tty,
+                                          const std::optional<SysfsDir>& device) {
     std::vector<DeviceRecord> chain;
-    const std::optional<std::string> sysDir =
-        held.device ? CanonicalDir(roots.sys, held.tty.device) : std::nullopt;
+    const std::optional<std::string> sysDir = device ? CanonicalDir(roots.sys, tty.device) : std::nullopt;
     if (!sysDir) return chain;
     const std::string devicesDir = *sysDir + "/devices";
     // Canonical paths have no links or dot components, so each step up shortens the path, the
@@ -43,8 +43,8 @@ std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const HeldSer
     // own. Nothing above the nearest USB device can change the container, so the walk ends
     // there too: hubs, root hub and controller are not read.
     std::string up;
-    for (std::string path = held.tty.device; IsInside(path, devicesDir); path.erase(path.rfind('/'))) {
-        chain.push_back(ReadRecord(*sysDir, path, *held.device, up));
+    for (std::string path = tty.device; IsInside(path, devicesDir); path.erase(path.rfind('/'))) {
+        chain.push_back(ReadRecord(*sysDir, path, *device, up));
         if (IsUsbDevice(chain.back())) break;
         up += "../";
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -34,47 +35,73 @@ WString InterfacePath(const SerialTty& tty) {
     return path;
 }
 
+// A pass and the interface paths it gives, each once, in its order.
 struct Listing {
     TtyScan scan;
     std::vector<WString> paths;
+    std::vector<std::size_t> ttyOfPath;  // the scan's tty each path came from
+
+    // The tty behind `path`, or null. Property reads come in the list's order, so the search
+    // starts where the last one found its path.
+    const ScannedTty* Find(std::basic_string_view<WCHAR> path) const {
+        thread_local std::size_t next = 0;
+        for (std::size_t step = 0; step < paths.size(); ++step) {
+            const std::size_t at = (next + step) % paths.size();
+            if (paths[at] == path) {
+                next = at + 1;
+                return &scan.ttys[ttyOfPath[at]];
+            }
+        }
+        return nullptr;
+    }
 };
 
 // Paths that each came from a listed tty, so a caller that took them from the list finds
 // its interface again. An interface is listed once: entries whose DEVNAMEs name the same
 // node, or whose names only differ in bytes that are not UTF-8, give one path.
-Listing ListSerialPorts(const SysfsRoots& roots) {
-    Listing listing{ScanTtyClass(roots), {}};
+std::shared_ptr<const Listing> ListSerialPorts(const SysfsRoots& roots) {
+    auto listing = std::make_shared<Listing>();
+    listing->scan = ScanTtyClass(roots);
     std::set<WString> seen;
-    for (const SerialTty& tty : listing.scan.ttys) {
-        WString path = InterfacePath(tty);
-        if (seen.insert(path).second) listing.paths.push_back(std::move(path));
+    for (std::size_t i = 0; i < listing->scan.ttys.size(); ++i) {
+        WString path = InterfacePath(listing->scan.ttys[i].tty);
+        if (seen.insert(path).second) {
+            listing->paths.push_back(std::move(path));
+            listing->ttyOfPath.push_back(i);
+        }
     }
     return listing;
 }
 
-// A caller sizes its buffer with the size query and fills it with the list query right after.
-// The size query's pass over class/tty is kept for that list query, of the same thread and
-// the same roots, which takes it once; it serves only when a pass now would find the same
-// (ScanStillHolds), so a port that came or went in between is seen as by a pass of its own.
-class PendingListing {
+// The thread's latest pass over class/tty, kept for what the same thread asks next of the
+// same roots. A caller sizes its buffer with the size query and fills it with the list query
+// right after: that list query takes the size query's pass once, and only when a pass now
+// would find the same (ScanStillHolds), so a port that came or went in between is seen as by a
+// pass of its own. A property read answers from the pass once CheckEntry shows the port's
+// entry as the pass saw it; what it answers from the pass is fixed for the life of that entry.
+class KeptPass {
 public:
-    void Keep(const SysfsRoots& roots, Listing listing) {
+    void Keep(const SysfsRoots& roots, std::shared_ptr<const Listing> listing, bool forListQuery) {
         const std::lock_guard<std::mutex> hold(lock_);
-        kept_ = Kept{std::this_thread::get_id(), roots.sys, roots.dev, std::move(listing)};
+        kept_ = Kept{std::this_thread::get_id(), roots.sys, roots.dev, std::move(listing), forListQuery};
     }
 
-    std::optional<Listing> Take(const SysfsRoots& roots) {
-        std::optional<Kept> kept;
+    // The size query's pass for the list query, once; null when there is none or it no longer holds.
+    std::shared_ptr<const Listing> TakeForList(const SysfsRoots& roots) {
+        std::shared_ptr<const Listing> listing;
         {
             const std::lock_guard<std::mutex> hold(lock_);
-            if (!kept_ || kept_->thread != std::this_thread::get_id()) return std::nullopt;
-            kept = std::move(kept_);
-            kept_.reset();
+            if (!Mine(roots) || !kept_->forListQuery) return nullptr;
+            kept_->forListQuery = false;
+            listing = kept_->listing;
         }
-        if (kept->sys != roots.sys || kept->dev != roots.dev || !ScanStillHolds(roots, kept->listing.scan)) {
-            return std::nullopt;
-        }
-        return std::move(kept->listing);
+        return ScanStillHolds(roots, listing->scan) ? listing : nullptr;
+    }
+
+    // The latest pass, for property reads, which check each entry they answer from.
+    std::shared_ptr<const Listing> ForProperties(const SysfsRoots& roots) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return Mine(roots) ? kept_->listing : nullptr;
     }
 
 private:
@@ -82,16 +109,22 @@ private:
         std::thread::id thread;
         std::string sys;
         std::string dev;
-        Listing listing;
+        std::shared_ptr<const Listing> listing;
+        bool forListQuery;
     };
+
+    bool Mine(const SysfsRoots& roots) const {
+        return kept_ && kept_->thread == std::this_thread::get_id() && kept_->sys == roots.sys &&
+               kept_->dev == roots.dev;
+    }
 
     std::mutex lock_;
     std::optional<Kept> kept_;
 };
 
-PendingListing& Pending() {
-    static PendingListing pending;
-    return pending;
+KeptPass& LatestPass() {
+    static KeptPass pass;
+    return pass;
 }
 
 std::size_t ListUnits(const std::vector<WString>& paths) {
@@ -121,8 +154,10 @@ std::optional<HeldSerialTty> FindInterface(const SysfsRoots& roots, std::basic_s
     return std::nullopt;
 }
 
-std::optional<Property> ReadProperty(const SysfsRoots& roots, const HeldSerialTty& held, const DEVPROPKEY& key) {
-    const SerialTty& tty = held.tty;
+// `device` is needed for the container id only: `openDevice` gives it, held.
+template <class OpenDevice>
+std::optional<Property> ReadProperty(const SysfsRoots& roots, const SerialTty& tty, const DEVPROPKEY& key,
+                                     OpenDevice openDevice) {
     if (SameKey(key, DEVPKEY_DeviceInterface_Serial_PortName)) {
         WString name;
         Utf8ToUtf16(tty.name, false, name);
@@ -131,13 +166,49 @@ std::optional<Property> ReadProperty(const SysfsRoots& roots, const HeldSerialTt
         return Property{DEVPROP_TYPE_STRING, std::move(value)};
     }
     if (SameKey(key, DEVPKEY_Device_ContainerId)) {
-        const auto bytes = GuidBytes(ContainerIdFromIdentity(ContainerIdentity(ReadDeviceChain(roots, held))));
+        const auto bytes =
+            GuidBytes(ContainerIdFromIdentity(ContainerIdentity(ReadDeviceChain(roots, tty, openDevice()))));
         return Property{DEVPROP_TYPE_GUID, std::vector<BYTE>(bytes.begin(), bytes.end())};
     }
     if (SameKey(key, DEVPKEY_DeviceInterface_Restricted)) {
         return Property{DEVPROP_TYPE_BOOLEAN, {MayReadWrite(tty.node) ? DEVPROP_FALSE : DEVPROP_TRUE}};
     }
     return std::nullopt;
+}
+
+// CR_NO_SUCH_DEVICE_INTERFACE or CR_NO_SUCH_VALUE, or CR_SUCCESS with the property in `out`.
+CONFIGRET Answer(std::optional<Property> property, Property& out) {
+    if (!property) return CR_NO_SUCH_VALUE;
+    out = std::move(*property);
+    return CR_SUCCESS;
+}
+
+// From the thread's latest pass when the port's entry is as the pass saw it; the access check
+// and the container id's device chain are read afresh there too. Otherwise the interface is
+// looked up afresh.
+CONFIGRET ReadInterfaceProperty(const SysfsRoots& roots, std::basic_string_view<WCHAR> path, const DEVPROPKEY& key,
+                                Property& out) {
+    if (const std::shared_ptr<const Listing> pass = LatestPass().ForProperties(roots)) {
+        if (const ScannedTty* scanned = pass->Find(path)) {
+            const EntryNow now = CheckEntry(roots, *scanned);
+            // The entry the kernel names after the node is gone, and with it the interface.
+            if (now == EntryNow::Gone) return CR_NO_SUCH_DEVICE_INTERFACE;
+            if (now == EntryNow::Same) {
+                bool deviceHeld = true;
+                std::optional<Property> property = ReadProperty(roots, scanned->tty, key, [&] {
+                    std::optional<SysfsDir> device = SysfsDir::Open(scanned->tty.device);
+                    deviceHeld = device.has_value();
+                    return device;
+                });
+                // A device that went since the check is for a fresh look to tell.
+                if (deviceHeld) return Answer(std::move(property), out);
+            }
+        }
+    }
+    const std::optional<HeldSerialTty> held = FindInterface(roots, path);
+    if (!held) return CR_NO_SUCH_DEVICE_INTERFACE;
+    return Answer(ReadProperty(roots, held->tty, key, [&]() -> const std::optional<SysfsDir>& { return held->device; }),
+                  out);
 }
 
 bool AllDevices(const WCHAR* deviceId) { return deviceId == nullptr || deviceId[0] == 0; }
@@ -156,11 +227,11 @@ CONFIGRET InterfaceListSize(const SysfsRoots& roots, ULONG* length, const GUID* 
         *length = 1;
         return CR_SUCCESS;
     }
-    Listing listing = ListSerialPorts(roots);
-    const std::size_t units = ListUnits(listing.paths);
+    std::shared_ptr<const Listing> listing = ListSerialPorts(roots);
+    const std::size_t units = ListUnits(listing->paths);
     if (units > std::numeric_limits<ULONG>::max()) return CR_FAILURE;
     *length = static_cast<ULONG>(units);
-    Pending().Keep(roots, std::move(listing));
+    LatestPass().Keep(roots, std::move(listing), true);
     return CR_SUCCESS;
 }
 
@@ -170,12 +241,16 @@ CONFIGRET InterfaceList(const SysfsRoots& roots, const GUID* interfaceClass, con
     if (flags != CM_GET_DEVICE_INTERFACE_LIST_PRESENT) return CR_INVALID_FLAG;
     if (!AllDevices(deviceId)) return kInvalidDeviceId;
 
-    std::optional<Listing> kept = Pending().Take(roots);
+    std::shared_ptr<const Listing> listing = LatestPass().TakeForList(roots);
     if (!SameGuid(*interfaceClass, GUID_DEVINTERFACE_COMPORT)) {
         *buffer = 0;
         return CR_SUCCESS;
     }
-    const std::vector<WString> paths = kept ? std::move(kept->paths) : ListSerialPorts(roots).paths;
+    if (!listing) {
+        listing = ListSerialPorts(roots);
+        LatestPass().Keep(roots, listing, false);
+    }
+    const std::vector<WString>& paths = listing->paths;
     if (ListUnits(paths) > length) return CR_BUFFER_SMALL;
     WCHAR* out = buffer;
     for (const WString& path : paths) {
@@ -194,10 +269,12 @@ CONFIGRET InterfaceProperty(const SysfsRoots& roots, const WCHAR* deviceInterfac
     if (buffer == nullptr && *size != 0) return CR_INVALID_POINTER;
     if (flags != 0) return CR_INVALID_FLAG;
 
-    const std::optional<HeldSerialTty> held = FindInterface(roots, deviceInterface);
-    if (!held) return CR_NO_SUCH_DEVICE_INTERFACE;
-    const std::optional<Property> property = ReadProperty(roots, *held, *propertyKey);
-    if (!property) return CR_NO_SUCH_VALUE;
+    Property found{};
+    if (const CONFIGRET result = ReadInterfaceProperty(roots, deviceInterface, *propertyKey, found);
+        result != CR_SUCCESS) {
+        return result;
+    }
+    const Property* property = &found;
 
     // Property values are a few hundred bytes at most.
     const auto needed = static_cast<ULONG>(property->value.size());

@@ -3,7 +3,9 @@
 //
 // Only the serial port class has interfaces here; any other class has none. A device id
 // names no device of this backend, so only null (or empty, which means the same) passes.
-// Interface paths are the device nodes; each property is read afresh on every call.
+// Interface paths are the device nodes. A property read answers from the calling thread's
+// latest pass over class/tty once the port's entry shows it as the pass saw it, and looks the
+// interface up afresh otherwise; the access check and the device chain are read each time.
 #pragma once
 
 #include "platform/linux/devices/sysfs_scan.h"

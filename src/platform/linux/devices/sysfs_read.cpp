@@ -49,6 +49,20 @@ bool LeftMountOrUnsupported(int error) {
     return error == EXDEV || error == ENOSYS || error == EPERM || error == EINVAL || error == E2BIG;
 }
 
+std::optional<std::string> ReadLinkAt(int dir, const std::string& name) {
+    std::string target(256, '\0');
+    while (true) {
+        const ssize_t n = ::readlinkat(dir, name.c_str(), target.data(), target.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            return target;
+        }
+        if (target.size() >= kMaxAttribute) return std::nullopt;
+        target.resize(target.size() * 2);
+    }
+}
+
 std::optional<std::string> LibraryRealPath(const std::string& path) {
     const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
     if (!resolved) return std::nullopt;
@@ -123,21 +137,18 @@ std::optional<std::string> SysfsDir::ReadAttribute(const std::string& name) cons
     }
 }
 
+std::optional<std::string> SysfsDir::LinkTarget(const std::string& name) const {
+    return ReadLinkAt(fd_.Get(), name);
+}
+
+std::optional<EntryStamp> SysfsDir::Stamp(const std::string& name) const { return StampOf(fd_.Get(), name); }
+
 std::optional<std::string> SysfsDir::LinkTargetName(const std::string& name) const {
-    std::string target(256, '\0');
-    while (true) {
-        const ssize_t n = ::readlinkat(fd_.Get(), name.c_str(), target.data(), target.size());
-        if (n < 0) return std::nullopt;
-        if (static_cast<std::size_t>(n) < target.size()) {
-            target.resize(static_cast<std::size_t>(n));
-            break;
-        }
-        if (target.size() >= kMaxAttribute) return std::nullopt;
-        target.resize(target.size() * 2);
-    }
-    while (!target.empty() && target.back() == '/') target.pop_back();
-    const std::size_t slash = target.rfind('/');
-    return slash == std::string::npos ? target : target.substr(slash + 1);
+    std::optional<std::string> target = LinkTarget(name);
+    if (!target) return std::nullopt;
+    while (!target->empty() && target->back() == '/') target->pop_back();
+    const std::size_t slash = target->rfind('/');
+    return slash == std::string::npos ? std::move(target) : target->substr(slash + 1);
 }
 
 std::vector<DirectoryEntry> DirectoryEntries(const std::string& dir) {
@@ -150,6 +161,14 @@ std::vector<DirectoryEntry> DirectoryEntries(const std::string& dir) {
     }
     return entries;
 }
+
+std::optional<EntryStamp> StampOf(int dir, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return EntryStamp{st.st_ino, st.st_ctim};
+}
+
+std::optional<std::string> LinkTarget(const std::string& path) { return ReadLinkAt(AT_FDCWD, path); }
 
 bool MayReadWrite(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0; }
 

@@ -6,11 +6,26 @@
 #include "platform/posix/base/unique_fd.h"
 
 #include <optional>
+#include <ctime>
 #include <sys/types.h>
 #include <string>
 #include <vector>
 
 namespace posix {
+
+// What tells one directory entry from another made in its place: its inode number and the
+// moment its inode last changed. sysfs numbers every node afresh; a file system that hands a
+// freed number out again gives the new entry another change time.
+struct EntryStamp {
+    ino_t inode;
+    timespec changed;
+
+    bool operator==(const EntryStamp& other) const {
+        return inode == other.inode && changed.tv_sec == other.changed.tv_sec &&
+               changed.tv_nsec == other.changed.tv_nsec;
+    }
+    bool operator!=(const EntryStamp& other) const { return !(*this == other); }
+};
 
 // A directory held by a descriptor good for nothing but looking inside it (O_PATH), so that
 // a name in it costs one step of path walk rather than a walk from the root: sysfs device
@@ -33,6 +48,12 @@ public:
     // no device nodes and no FIFOs. Anywhere else it is opened only once it is known to be a
     // regular file.
     std::optional<std::string> ReadAttribute(const std::string& name) const;
+
+    // The target of the symlink `name` as written; nothing when it is not a symlink.
+    std::optional<std::string> LinkTarget(const std::string& name) const;
+
+    // The stamp of the entry `name`, no final link followed.
+    std::optional<EntryStamp> Stamp(const std::string& name) const;
 
     // The last component of the target of the symlink `name` (`subsystem` -> ../../bus/usb
     // gives "usb"); nothing when it is not a symlink.
@@ -57,6 +78,13 @@ struct DirectoryEntry {
 // The entries of a directory in the order it gives them, without "." and ".."; empty when it
 // cannot be read.
 std::vector<DirectoryEntry> DirectoryEntries(const std::string& dir);
+
+// The stamp of `name` in `dir` (or of the path `name` for AT_FDCWD), no final link followed;
+// nothing when it cannot be looked at, with errno telling why.
+std::optional<EntryStamp> StampOf(int dir, const std::string& name);
+
+// The target of the symlink `path` as written; nothing when it is not a symlink.
+std::optional<std::string> LinkTarget(const std::string& path);
 
 // Whether the calling user, by its effective ids, may open `path` for reading and writing.
 bool MayReadWrite(const std::string& path);

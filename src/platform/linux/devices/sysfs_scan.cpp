@@ -5,6 +5,9 @@
 #include "platform/posix/devices/natural_order.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
 
 namespace posix {
 namespace {
@@ -29,43 +32,59 @@ std::optional<HeldSerialTty> Confirm(const SysfsRoots& roots, const std::string&
 }
 
 // Only sysfs is consulted: opening a tty to see whether hardware answers would raise its
-// modem lines and could hang on a console. The cheapest tests come first: most entries of a
-// machine are virtual consoles, which have no device link.
-// `typeSeen` receives the entry's type attribute when it was read.
-std::optional<HeldSerialTty> Inspect(const SysfsRoots& roots, const SysfsDir& ttys, const std::string& name,
-                                     std::optional<std::string>* typeSeen) {
+// modem lines and could hang on a console. The cheapest tests come first: an entry without a
+// device link ends at once.
+std::optional<ScannedTty> Inspect(const SysfsRoots& roots, const SysfsDir& ttys, const std::string& name,
+                                  std::optional<std::string>& type) {
+    // First, so that whatever is read next is of this entry or of one that has another stamp.
+    const std::optional<EntryStamp> stamp = ttys.Stamp(name);
+    if (!stamp) return std::nullopt;
     std::optional<SysfsDir> deviceDir = ttys.Enter(name + "/device");
     if (!deviceDir) return std::nullopt;
     // Read before the entry is held: the 8250 placeholders end here.
-    const std::optional<std::string> type = ttys.ReadAttribute(name + "/type");
-    if (typeSeen != nullptr) *typeSeen = type;
+    type = ttys.ReadAttribute(name + "/type");
     if (type && IsPlaceholderType(*type)) return std::nullopt;
     const std::optional<SysfsDir> entry = ttys.Enter(name);
     if (!entry) return std::nullopt;
-    return Confirm(roots, name, *entry, std::move(deviceDir));
+    std::optional<std::string> link = ttys.LinkTarget(name);
+    std::optional<HeldSerialTty> held = Confirm(roots, name, *entry, std::move(deviceDir));
+    if (!held) return std::nullopt;
+    return ScannedTty{std::move(held->tty), EntrySeen{*stamp, std::move(link), type}};
+}
+
+bool Listed(const std::vector<std::string_view>& sortedNames, std::string_view name) {
+    return std::binary_search(sortedNames.begin(), sortedNames.end(), name);
 }
 
 }  // namespace
 
 TtyScan ScanTtyClass(const SysfsRoots& roots) {
     TtyScan scan;
+    // Read before class/tty: a tty registered after this read and listed there is inspected
+    // like any other entry, and one without a device ends at its missing link.
+    scan.virtualEntries = DirectoryEntries(roots.sys + "/devices/virtual/tty");
+    std::vector<std::string_view> virtualNames;
+    virtualNames.reserve(scan.virtualEntries.size());
+    for (const DirectoryEntry& entry : scan.virtualEntries) virtualNames.push_back(entry.name);
+    std::sort(virtualNames.begin(), virtualNames.end());
+
     const std::optional<SysfsDir> ttys = SysfsDir::Open(roots.sys + "/class/tty");
     if (!ttys) return scan;
     scan.entries = DirectoryEntries(roots.sys + "/class/tty");
     for (const DirectoryEntry& entry : scan.entries) {
+        if (Listed(virtualNames, entry.name)) continue;
         std::optional<std::string> type;
-        if (std::optional<HeldSerialTty> held = Inspect(roots, *ttys, entry.name, &type)) {
-            scan.ttys.push_back(std::move(held->tty));
-        }
+        if (std::optional<ScannedTty> found = Inspect(roots, *ttys, entry.name, type)) scan.ttys.push_back(std::move(*found));
         if (type) scan.types.push_back({entry.name, std::move(*type)});
     }
     std::sort(scan.ttys.begin(), scan.ttys.end(),
-              [](const SerialTty& a, const SerialTty& b) { return NaturalLess(a.name, b.name); });
+              [](const ScannedTty& a, const ScannedTty& b) { return NaturalLess(a.tty.name, b.tty.name); });
     return scan;
 }
 
 bool ScanStillHolds(const SysfsRoots& roots, const TtyScan& scan) {
     if (DirectoryEntries(roots.sys + "/class/tty") != scan.entries) return false;
+    if (DirectoryEntries(roots.sys + "/devices/virtual/tty") != scan.virtualEntries) return false;
     if (scan.types.empty()) return true;
     const std::optional<SysfsDir> ttys = SysfsDir::Open(roots.sys + "/class/tty");
     return ttys && std::all_of(scan.types.begin(), scan.types.end(), [&](const TypeSeen& seen) {
@@ -73,7 +92,11 @@ bool ScanStillHolds(const SysfsRoots& roots, const TtyScan& scan) {
     });
 }
 
-std::vector<SerialTty> ScanSerialTtys(const SysfsRoots& roots) { return ScanTtyClass(roots).ttys; }
+std::vector<SerialTty> ScanSerialTtys(const SysfsRoots& roots) {
+    std::vector<SerialTty> ttys;
+    for (ScannedTty& scanned : ScanTtyClass(roots).ttys) ttys.push_back(std::move(scanned.tty));
+    return ttys;
+}
 
 std::optional<HeldSerialTty> FindSerialTty(const SysfsRoots& roots, const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
@@ -86,6 +109,22 @@ std::optional<HeldSerialTty> FindSerialTty(const SysfsRoots& roots, const std::s
     const std::optional<std::string> type = entry->ReadAttribute("type");
     if (type && IsPlaceholderType(*type)) return std::nullopt;
     return Confirm(roots, name, *entry, std::move(deviceDir));
+}
+
+EntryNow CheckEntry(const SysfsRoots& roots, const ScannedTty& scanned) {
+    const std::string entry = roots.sys + "/class/tty/" + scanned.tty.name;
+    // The type first: when the entry then shows the stamp the pass took, that entry was there
+    // all along, and the type was its own.
+    std::optional<std::string> type;
+    if (scanned.seen.type) {
+        if (const std::optional<SysfsDir> dir = SysfsDir::Open(entry)) type = dir->ReadAttribute("type");
+    }
+    const std::optional<EntryStamp> stamp = StampOf(AT_FDCWD, entry);
+    if (!stamp) return errno == ENOENT ? EntryNow::Gone : EntryNow::Changed;
+    if (*stamp != scanned.seen.stamp || LinkTarget(entry) != scanned.seen.link || type != scanned.seen.type) {
+        return EntryNow::Changed;
+    }
+    return EntryNow::Same;
 }
 
 }  // namespace posix

@@ -22,6 +22,22 @@ struct SerialTty {
     std::string device;  // canonical path of the directory its `device` link leads to
 };
 
+// What tells a later look whether a class/tty entry is still the one a pass read: the entry's
+// own stamp (an entry made again has another), where it leads (a device moved under another
+// parent keeps its entry), and its `type` where it has one (an 8250 port configured or
+// unconfigured in place keeps both).
+struct EntrySeen {
+    EntryStamp stamp;
+    std::optional<std::string> link;  // the entry's symlink target as read (sysfs makes every one a link)
+    std::optional<std::string> type;  // when the entry has one
+};
+
+// A serial tty as a pass found it, with what its entry looked like then.
+struct ScannedTty {
+    SerialTty tty;
+    EntrySeen seen;
+};
+
 // A `type` attribute a scan read: the one thing that decides whether an entry is a port and
 // can change while the entry stays (an 8250 port configured or unconfigured in place).
 struct TypeSeen {
@@ -34,16 +50,22 @@ struct TypeSeen {
 // One pass over class/tty: what it found, and what it saw on the way, from which a later look
 // can tell whether a pass now would find the same.
 struct TtyScan {
-    std::vector<SerialTty> ttys;        // in natural order of the entry names
-    std::vector<DirectoryEntry> entries;  // class/tty as the pass read it
-    std::vector<TypeSeen> types;        // of the entries with a device, in the order read
+    std::vector<ScannedTty> ttys;                // in natural order of the entry names
+    std::vector<DirectoryEntry> entries;         // class/tty as the pass read it
+    std::vector<DirectoryEntry> virtualEntries;  // devices/virtual/tty, whose entries it skipped
+    std::vector<TypeSeen> types;                 // of the entries with a device, in the order read
 };
 
+// The entries registered under devices/virtual/tty are not looked at: a tty with no parent
+// device is always registered there (it has no `device` link and is no port), and most of
+// a machine's ttys are such virtual consoles.
 TtyScan ScanTtyClass(const SysfsRoots& roots);
 
 // Whether a scan now would find what `scan` found: class/tty holds the same entries, none made
-// again, and every `type` the scan read reads the same. Every other input of a scan (the
-// device link, DEVNAME, where the entry lives) is fixed for the life of an entry.
+// again, devices/virtual/tty the same, and every `type` the scan read reads the same. Every
+// other input of a scan (the device link, DEVNAME) is fixed for the life of an entry; whether
+// it lives under devices/virtual/tty changes only as a device is moved in or out, which the
+// listing of that directory shows.
 bool ScanStillHolds(const SysfsRoots& roots, const TtyScan& scan);
 
 // Every serial tty, in natural order of the entry names.
@@ -58,5 +80,13 @@ struct HeldSerialTty {
 
 // The serial tty behind one class/tty entry; nothing when the entry is not one.
 std::optional<HeldSerialTty> FindSerialTty(const SysfsRoots& roots, const std::string& name);
+
+// Whether the class/tty entry of a tty a pass found is as the pass saw it (Same), is no
+// longer there (Gone), or is there but may be another or elsewhere (Changed: a fresh look
+// decides). One fstatat and one readlink, and a read of `type` where the pass read one.
+// The pass took the stamp before it read anything else of the entry, so an entry made again
+// while the pass read it shows as Changed.
+enum class EntryNow { Same, Changed, Gone };
+EntryNow CheckEntry(const SysfsRoots& roots, const ScannedTty& scanned);
 
 }  // namespace posix
