@@ -91,8 +91,10 @@ TEST(LoadUnload, AReloadedLibraryStartsWithAnEmptyPortTable) {
 }
 
 // A port the host left open at unload stays open and held, and its handle names no port of a
-// later load: closing it there fails, and the port opened meanwhile stays open.
-TEST(LoadUnload, APortLeftOpenStaysOpenAndItsHandleNamesNoLaterPort) {
+// later load. Closing it after the reload releases it, as closing a Windows handle from before
+// an unload does, so that the port opens again; a value that names a descriptor of the host's
+// own, or a port already closed, is refused and closes nothing.
+TEST(LoadUnload, APortLeftOpenStaysHeldUntilItsHandleIsClosedAfterTheReload) {
     QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
     testsupport::PtyPair first;
     testsupport::PtyPair second;
@@ -117,20 +119,33 @@ TEST(LoadUnload, APortLeftOpenStaysOpenAndItsHandleNamesNoLaterPort) {
 
         Loaded two;
         if (two.library == nullptr) return 14;
-        const HANDLE next = two.Export<OpenFn>("QEV_UART_Open")(2, &params, &status);  // ttyUSB1
-        if (next == nullptr || next == INVALID_HANDLE_VALUE) return 15;
+        auto open = two.Export<OpenFn>("QEV_UART_Open");
         auto close = two.Export<CloseFn>("QEV_UART_Close");
+        const HANDLE next = open(2, &params, &status);  // ttyUSB1
+        if (next == nullptr || next == INVALID_HANDLE_VALUE) return 15;
         std::printf("same handle: %d\n", next == left ? 1 : 0);
+        // The host's own descriptor of a tty, in the form the library gives its handles.
+        const int own = ::open(second.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const HANDLE foreign = reinterpret_cast<HANDLE>((static_cast<std::uintptr_t>(own) << 1) | 1);
+        std::printf("closing a descriptor of the host's: %d, still open: %d\n", close(foreign, &status),
+                    ::fcntl(own, F_GETFD) != -1 ? 1 : 0);
         std::printf("closing the old one: %d\n", close(left, &status));
-        std::printf("closing the new one: %d\n", close(next, &status));
+        std::printf("held after its close: %d\n", Locked(first.slavePath()) ? 1 : 0);
+        std::printf("closing the old one again: %d\n", close(left, &status));
+        const HANDLE again = open(1, &params, &status);  // ttyUSB0
+        std::printf("opened again: %d\n", again != nullptr && again != INVALID_HANDLE_VALUE ? 1 : 0);
+        std::printf("closing the new ones: %d %d\n", close(next, &status), close(again, &status));
+        ::close(own);
         return two.Unload() ? 0 : 16;
     });
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    const std::string output = WithoutCarriageReturns(run.output);
-    EXPECT_THAT(output, testing::HasSubstr("held after the unload: 1\n"));
-    EXPECT_THAT(output, testing::HasSubstr("same handle: 0\n"));
-    EXPECT_THAT(output, testing::HasSubstr("closing the old one: 0\n"));
-    EXPECT_THAT(output, testing::HasSubstr("closing the new one: 1\n"));
+    EXPECT_THAT(WithoutCarriageReturns(run.output),
+                testing::AllOf(testing::HasSubstr("held after the unload: 1\n"),
+                               testing::HasSubstr("same handle: 0\n"
+                                                  "closing a descriptor of the host's: 0, still open: 1\n"
+                                                  "closing the old one: 1\nheld after its close: 0\n"
+                                                  "closing the old one again: 0\n"),
+                               testing::HasSubstr("opened again: 1\nclosing the new ones: 1 1\n")));
 }
 
 }  // namespace

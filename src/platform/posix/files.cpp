@@ -35,31 +35,31 @@ HANDLE CreateFileW(const WCHAR* fileName, DWORD desiredAccess, DWORD shareMode, 
 }
 
 BOOL CloseHandle(HANDLE object) {
-    // A port's requests are ended before its handle goes, so that a waiter finds either the
-    // port or its abandoned request, never neither, however close it comes to the close.
-    // (Holding the object keeps its handle from naming another meanwhile.)
     std::shared_ptr<posix::Object> found = posix::Find(object);
-    if (found && found->GetKind() == posix::Object::Kind::Port) {
-        std::static_pointer_cast<posix::SerialPort>(found)->EndRequests();
+    if (!found) {
+        return posix::SerialPort::CloseLeftOpen(object) ? TRUE : posix::Fail(ERROR_INVALID_HANDLE);
     }
-    std::shared_ptr<posix::Object> closed = posix::Unregister(object);
+    if (found->GetKind() == posix::Object::Kind::Port) {
+        // A port's requests end, and it lets go of the tty, before its handle goes: a waiter
+        // finds either the port or its abandoned request, never neither, however close it
+        // comes to the close; and a handle that names no port of the registry names none
+        // that is still held, or still being closed, here.
+        auto port = std::static_pointer_cast<posix::SerialPort>(std::move(found));
+        // Another thread's close of the same handle may have come first.
+        if (!port->EndRequests()) return posix::Fail(ERROR_INVALID_HANDLE);
+        port->Shutdown();
+        posix::Unregister(object);
+        return TRUE;
+    }
     found.reset();
-    // Another thread's close of the same handle may have come first.
+    std::shared_ptr<posix::Object> closed = posix::Unregister(object);
     if (!closed) return posix::Fail(ERROR_INVALID_HANDLE);
-    switch (closed->GetKind()) {
-        case posix::Object::Kind::Port:
-            std::static_pointer_cast<posix::SerialPort>(closed)->Shutdown();
-            break;
-        case posix::Object::Kind::Event: {
-            std::shared_ptr<posix::Event> event = std::static_pointer_cast<posix::Event>(closed);
-            closed.reset();  // so that the event is recycled, held nowhere else
-            posix::Event::Recycle(std::move(event));
-            break;
-        }
-        case posix::Object::Kind::Stream:
-            // The descriptor stays with the runtime, whose streams still use it.
-            break;
+    if (closed->GetKind() == posix::Object::Kind::Event) {
+        std::shared_ptr<posix::Event> event = std::static_pointer_cast<posix::Event>(closed);
+        closed.reset();  // so that the event is recycled, held nowhere else
+        posix::Event::Recycle(std::move(event));
     }
+    // A stream's descriptor stays with the runtime, whose streams still use it.
     return TRUE;
 }
 

@@ -1,8 +1,14 @@
 #include "platform/posix/serial/exclusive_use.h"
 
+#include "platform/posix/base/descriptors.h"
 #include "platform/posix/base/errors.h"
+#include "platform/posix/base/unique_fd.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -15,6 +21,24 @@ namespace {
 constexpr unsigned kUnix98SlaveMajor = 136;  // and the seven majors after it
 constexpr unsigned kUnix98SlaveMajors = 8;
 constexpr unsigned kBsdSlaveMajor = 3;
+
+bool IsPseudoTerminal(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && IsPseudoTerminalSlave(st.st_rdev);
+}
+
+// Whether a line of /proc/self/fdinfo/N is an exclusive flock(2) lock taken by `pid`:
+// "lock:\t1: FLOCK  ADVISORY  WRITE 1234 00:05:3 0 EOF". The file lists only the locks held
+// through that descriptor's open.
+bool IsExclusiveLockOf(std::string_view line, pid_t pid) {
+    constexpr std::string_view kLock = "lock:";
+    if (line.substr(0, kLock.size()) != kLock) return false;
+    std::istringstream words{std::string(line.substr(kLock.size()))};
+    std::string number, kind, advisory, mode;
+    long holder = 0;
+    return static_cast<bool>(words >> number >> kind >> advisory >> mode >> holder) && kind == "FLOCK" &&
+           mode == "WRITE" && holder == pid;
+}
 
 }  // namespace
 
@@ -38,8 +62,7 @@ DWORD ExclusiveUse::Take(int fd) {
     // with it. A pseudo-terminal slave keeps the flag for as long as its master is open: a
     // holder that died without clearing it would leave the port refused to every
     // unprivileged open for good. There the lock alone keeps other opens of the port out.
-    struct stat st {};
-    const bool pty = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && IsPseudoTerminalSlave(st.st_rdev);
+    const bool pty = IsPseudoTerminal(fd);
     if (!pty && ::ioctl(fd, TIOCEXCL) != 0) {
         const int e = errno;
         ::flock(fd, LOCK_UN);
@@ -59,6 +82,31 @@ void ExclusiveUse::Release(int fd) {
     if (excl_) ::ioctl(fd, TIOCNXCL);
     ::flock(fd, LOCK_UN);
     taken_ = false;
+}
+
+bool ExclusiveUse::HeldThrough(int fd) {
+    if (!::isatty(fd)) return false;
+    const std::string path = "/proc/self/fdinfo/" + std::to_string(fd);
+    const UniqueFd info(OffStandardStreams(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
+    if (!info.Valid()) return false;
+    std::string text;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(info.Get(), chunk, sizeof chunk)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    const pid_t self = ::getpid();
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (IsExclusiveLockOf(line, self)) return true;
+    }
+    return false;
+}
+
+void ExclusiveUse::ReleaseLeft(int fd) {
+    if (!IsPseudoTerminal(fd)) ::ioctl(fd, TIOCNXCL);
+    ::flock(fd, LOCK_UN);
 }
 
 }  // namespace posix

@@ -1,12 +1,14 @@
 #include "platform/posix/serial/wake_descriptor.h"
 
+#include "platform/posix/base/descriptors.h"
+
 #include <cstdint>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace posix {
 
-UniqueFd OpenWakeDescriptor() { return UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)); }
+UniqueFd OpenWakeDescriptor() { return UniqueFd(OffStandardStreams(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))); }
 
 void RaiseWake(int fd) {
     const std::uint64_t one = 1;

@@ -5,6 +5,7 @@
 
 #include "platform/types.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -32,6 +33,13 @@ private:
 // new load of the library, which a reused address is not. Odd, so never an object's address.
 inline HANDLE DescriptorHandle(int fd) {
     return reinterpret_cast<HANDLE>((static_cast<std::uintptr_t>(fd) << 1) | 1);
+}
+
+// The descriptor that DescriptorHandle made the handle of; -1 for any other value.
+inline int DescriptorOf(HANDLE handle) {
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    if ((value & 1) == 0 || (value >> 1) > static_cast<std::uintptr_t>(INT_MAX)) return -1;
+    return static_cast<int>(value >> 1);
 }
 
 // Adds the object unless it is there already and returns its handle. Throws std::bad_alloc.

@@ -21,6 +21,13 @@ public:
     // Lets go when this process took it; does nothing in any other (a forked child).
     void Release(int fd);
 
+    // Whether `fd` is a tty that this process took for exclusive use through this descriptor's
+    // own open (one an earlier load of the library took and left, say): only the kernel still
+    // knows it. False for a tty this process opened without taking it, and in a forked child.
+    static bool HeldThrough(int fd);
+    // Lets go of such a tty's exclusive use, as Release does.
+    static void ReleaseLeft(int fd);
+
 private:
     bool taken_ = false;
     bool excl_ = false;  // TIOCEXCL set by Take

@@ -1,6 +1,8 @@
 #include "platform/posix/serial/serial_port.h"
 
+#include "platform/posix/base/descriptors.h"
 #include "platform/posix/base/errors.h"
+#include "platform/posix/base/forks.h"
 #include "platform/posix/serial/abandoned_requests.h"
 #include "platform/posix/serial/comm_state.h"
 #include "platform/posix/serial/line_attributes.h"
@@ -28,10 +30,14 @@ void DropUnsentOutput(int fd) {
     if (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) ::tcflush(fd, TCOFLUSH);
 }
 
+// Sessions a forked child replaced. Never destroyed: threads that the child does not have may
+// have held their locks, or waited on them, at the fork. Kept where the leak checker sees them.
+std::atomic<void*> retired{nullptr};
+
 }  // namespace
 
 std::shared_ptr<SerialPort> SerialPort::Open(const std::string& path, DWORD& error) {
-    UniqueFd tty(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd tty(OffStandardStreams(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)));
     LineAttributes device{};
     if (!tty.Valid() || !ReadLineAttributes(tty.Get(), device)) {
         error = WindowsErrorFromErrno(errno);
@@ -43,47 +49,110 @@ std::shared_ptr<SerialPort> SerialPort::Open(const std::string& path, DWORD& err
         return nullptr;
     }
     auto port = std::make_shared<SerialPort>(std::move(tty), std::move(wake));
+    Session* session = port->session_.load();
     error = port->exclusive_.Take(port->tty_.Get());
     if (error != ERROR_SUCCESS) return nullptr;
     if (!WriteLineAttributes(port->tty_.Get(), BinaryLine(device))) {
         error = WindowsErrorFromErrno(errno);
         return nullptr;
     }
-    port->kept_ = InitialKept(device, ReadModemLines(port->tty_.Get()));
+    session->kept = InitialKept(device, ReadModemLines(port->tty_.Get()));
     port->handedOut_ = true;
     return port;
 }
 
 SerialPort::SerialPort(UniqueFd tty, UniqueFd wake)
-    : Object(kKind, DescriptorHandle(tty.Get())), tty_(std::move(tty)), wake_(std::move(wake)) {}
+    : Object(kKind, DescriptorHandle(tty.Get())),
+      tty_(std::move(tty)),
+      session_(new Session(ForkGeneration(), std::move(wake))) {}
 
 SerialPort::~SerialPort() {
-    if (handedOut_ && !closed_) {
+    Session* session = session_.load();
+    const bool own = session->generation == ForkGeneration();
+    const bool closed = own && session->closed;
+    if (own) delete session;
+    else Retire(session);
+    if (handedOut_ && !closed) {
         tty_.Release();
         return;
     }
     exclusive_.Release(tty_.Get());
 }
 
+void SerialPort::Retire(Session* session) {
+    // The descriptor is this process's copy; the parent's stays its own.
+    session->wake.Reset();
+    void* next = retired.load();
+    do {
+        session->retiredNext = next;
+    } while (!retired.compare_exchange_weak(next, session));
+}
+
+SerialPort::Session* SerialPort::Current(DWORD& error) {
+    Session* session = session_.load(std::memory_order_acquire);
+    if (session->generation == ForkGeneration()) return session;
+    return Adopt(session, error);
+}
+
+SerialPort::Session* SerialPort::Adopt(Session* inherited, DWORD& error) {
+    UniqueFd wake = OpenWakeDescriptor();
+    if (!wake.Valid()) {
+        error = WindowsErrorFromErrno(errno);
+        return nullptr;
+    }
+    Session* fresh = nullptr;
+    try {
+        fresh = new Session(ForkGeneration(), std::move(wake));
+        // The forking thread's own requests, started and not yet waited for, are the child's
+        // too; those being performed belong to threads of the parent.
+        for (const Request& request : inherited->requests) {
+            if (!request.running) fresh->requests.push_back(request);
+        }
+    } catch (const std::bad_alloc&) {
+        delete fresh;
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    fresh->closed = inherited->closed.load();
+    fresh->kept = inherited->kept;
+    fresh->timeouts = inherited->timeouts;
+    // Another thread of the child may have come first.
+    if (!session_.compare_exchange_strong(inherited, fresh)) {
+        delete fresh;
+        return inherited;
+    }
+    Retire(inherited);
+    return fresh;
+}
+
 DWORD SerialPort::SetQueues(DWORD, DWORD) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closed_) return ERROR_INVALID_HANDLE;
+    DWORD error = ERROR_SUCCESS;
+    Session* s = Current(error);
+    if (s == nullptr) return error;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->closed) return ERROR_INVALID_HANDLE;
     // Sizes are advisory on Windows too, and a tty's buffers are sized by its driver.
     return ERROR_SUCCESS;
 }
 
 DWORD SerialPort::ReadState(DCB& dcb) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closed_) return ERROR_INVALID_HANDLE;
+    DWORD error = ERROR_SUCCESS;
+    Session* s = Current(error);
+    if (s == nullptr) return error;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->closed) return ERROR_INVALID_HANDLE;
     LineAttributes line{};
     if (!ReadLineAttributes(tty_.Get(), line)) return WindowsErrorFromErrno(errno);
-    dcb = DcbFromLine(line, kept_);
+    dcb = DcbFromLine(line, s->kept);
     return ERROR_SUCCESS;
 }
 
 DWORD SerialPort::WriteState(const DCB& dcb) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closed_) return ERROR_INVALID_HANDLE;
+    DWORD error = ERROR_SUCCESS;
+    Session* s = Current(error);
+    if (s == nullptr) return error;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->closed) return ERROR_INVALID_HANDLE;
     if (!DcbIsValid(dcb) || !DcbCanBeCarriedOut(dcb)) return ERROR_INVALID_PARAMETER;
     const int fd = tty_.Get();
     LineAttributes before{};
@@ -104,40 +173,49 @@ DWORD SerialPort::WriteState(const DCB& dcb) {
         WriteLineAttributes(fd, before);
         return failure;
     }
-    kept_ = dcb;
+    s->kept = dcb;
     return ERROR_SUCCESS;
 }
 
 DWORD SerialPort::SetTimeouts(const COMMTIMEOUTS& timeouts) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closed_) return ERROR_INVALID_HANDLE;
+    DWORD error = ERROR_SUCCESS;
+    Session* s = Current(error);
+    if (s == nullptr) return error;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->closed) return ERROR_INVALID_HANDLE;
     if (!TimeoutsAreValid(timeouts)) return ERROR_INVALID_PARAMETER;
-    timeouts_ = timeouts;
+    s->timeouts = timeouts;
     return ERROR_SUCCESS;
 }
 
-std::vector<SerialPort::Request>::iterator SerialPort::FindRequest(const OVERLAPPED* overlapped) {
-    return std::find_if(requests_.begin(), requests_.end(),
+std::vector<SerialPort::Request>::iterator SerialPort::FindRequest(Session& session, const OVERLAPPED* overlapped) {
+    return std::find_if(session.requests.begin(), session.requests.end(),
                         [&](const Request& r) { return r.overlapped == overlapped; });
 }
 
 DWORD SerialPort::StartRead(OVERLAPPED* overlapped, unsigned char* into, DWORD size) {
-    return Start({overlapped, false, into, nullptr, size, {}, false});
+    DWORD error = ERROR_SUCCESS;
+    Session* s = Current(error);
+    if (s == nullptr) return error;
+    return Start(*s, {overlapped, false, into, nullptr, size, {}, false});
 }
 
 DWORD SerialPort::StartWrite(OVERLAPPED* overlapped, const unsigned char* from, DWORD size) {
-    return Start({overlapped, true, nullptr, from, size, {}, false});
+    DWORD error = ERROR_SUCCESS;
+    Session* s = Current(error);
+    if (s == nullptr) return error;
+    return Start(*s, {overlapped, true, nullptr, from, size, {}, false});
 }
 
-DWORD SerialPort::Start(Request request) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closed_) return ERROR_INVALID_HANDLE;
+DWORD SerialPort::Start(Session& s, Request request) {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.closed) return ERROR_INVALID_HANDLE;
     // One OVERLAPPED describes one request at a time.
-    if (FindRequest(request.overlapped) != requests_.end()) return ERROR_INVALID_PARAMETER;
-    request.timeouts = timeouts_;
+    if (FindRequest(s, request.overlapped) != s.requests.end()) return ERROR_INVALID_PARAMETER;
+    request.timeouts = s.timeouts;
     const OVERLAPPED* overlapped = request.overlapped;
     try {
-        requests_.push_back(std::move(request));
+        s.requests.push_back(std::move(request));
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }
@@ -146,57 +224,81 @@ DWORD SerialPort::Start(Request request) {
 }
 
 SerialPort::Completion SerialPort::Await(OVERLAPPED* overlapped, bool wait) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    auto it = FindRequest(overlapped);
-    if (it == requests_.end()) return {Completion::State::Unknown, {0, ERROR_SUCCESS}};
+    DWORD error = ERROR_SUCCESS;
+    Session* s = Current(error);
+    if (s == nullptr) return {Completion::State::Finished, {0, error}};
+    std::unique_lock<std::mutex> lock(s->mutex);
+    auto it = FindRequest(*s, overlapped);
+    if (it == s->requests.end()) return {Completion::State::Unknown, {0, ERROR_SUCCESS}};
     if (!wait) return {Completion::State::Incomplete, {0, ERROR_IO_INCOMPLETE}};
     // A request has one waiter: a second finds it under way.
     if (it->running) return {Completion::State::Finished, {0, ERROR_INVALID_PARAMETER}};
     it->running = true;
-    ++running_;
+    ++s->running;
     // Performed on a copy: the vector may move its elements while the lock is not held.
     const Request request = *it;
     lock.unlock();
 
-    const Transfer transfer = Perform(request);
+    const Transfer transfer = Perform(*s, request);
 
     lock.lock();
-    requests_.erase(FindRequest(overlapped));
+    s->requests.erase(FindRequest(*s, overlapped));
     // Only a shutdown waits for the port to fall idle.
-    if (--running_ == 0 && closed_) idle_.notify_all();
+    if (--s->running == 0 && s->closed) s->idle.notify_all();
     return {Completion::State::Finished, transfer};
 }
 
-Transfer SerialPort::Perform(const Request& request) {
-    std::lock_guard<std::mutex> turn(request.writes ? writeTurn_ : readTurn_);
-    if (closed_) return {0, ERROR_OPERATION_ABORTED};
+Transfer SerialPort::Perform(Session& s, const Request& request) {
+    std::lock_guard<std::mutex> turn(request.writes ? s.writeTurn : s.readTurn);
+    if (s.closed) return {0, ERROR_OPERATION_ABORTED};
     if (!request.writes) {
-        return ReadFromLine(tty_.Get(), wake_.Get(), request.into, request.size, PlanRead(request.timeouts, request.size));
+        return ReadFromLine(tty_.Get(), s.wake.Get(), request.into, request.size,
+                            PlanRead(request.timeouts, request.size));
     }
-    return WriteToLine(tty_.Get(), wake_.Get(), request.from, request.size, PlanWrite(request.timeouts, request.size));
+    return WriteToLine(tty_.Get(), s.wake.Get(), request.from, request.size,
+                       PlanWrite(request.timeouts, request.size));
 }
 
-void SerialPort::EndRequests() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closed_) return;
-    closed_ = true;
-    RaiseWake(wake_.Get());
-    for (auto it = requests_.begin(); it != requests_.end();) {
+bool SerialPort::EndRequests() {
+    DWORD error = ERROR_SUCCESS;
+    Session* s = Current(error);
+    if (s == nullptr) return false;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->closed) return false;
+    s->closed = true;
+    RaiseWake(s->wake.Get());
+    for (auto it = s->requests.begin(); it != s->requests.end();) {
         if (it->running) {
+            if (it->writes) s->endedWrite = true;
             ++it;
             continue;
         }
         Abandon(Handle(), it->overlapped);
-        it = requests_.erase(it);
+        it = s->requests.erase(it);
     }
+    return true;
 }
 
 void SerialPort::Shutdown() {
-    EndRequests();
-    std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [&] { return running_ == 0; });
-    DropUnsentOutput(tty_.Get());
+    DWORD error = ERROR_SUCCESS;
+    Session* s = Current(error);
+    if (s == nullptr) return;
+    std::unique_lock<std::mutex> lock(s->mutex);
+    s->idle.wait(lock, [&] { return s->running == 0; });
+    // Only what this process's own write left: another holder's output is not this close's.
+    if (s->endedWrite) DropUnsentOutput(tty_.Get());
     exclusive_.Release(tty_.Get());
+}
+
+bool SerialPort::CloseLeftOpen(HANDLE handle) {
+    const int fd = DescriptorOf(handle);
+    if (fd < 0) return false;
+    // A port of this load is in the registry until its close has let it go, and one of an
+    // earlier load keeps the lock that this process took through this very descriptor.
+    if (!ExclusiveUse::HeldThrough(fd)) return false;
+    ExclusiveUse::ReleaseLeft(fd);
+    ::close(fd);
+    return true;
 }
 
 }  // namespace posix

@@ -28,8 +28,13 @@ public:
     SerialPort(UniqueFd tty, UniqueFd wake);
     // A port never closed (the library unloaded, or the process ends, with its handle open)
     // leaves its tty open and held: the handle stays the host's, as on Windows, and no
-    // later port can take its handle's value.
+    // later port can take its handle's value until CloseLeftOpen closes it.
     ~SerialPort() override;
+
+    // CloseHandle of a handle that names no port of this load: closes the port when it is one
+    // that this process opened through an earlier load of the library and left open at its
+    // unload, which a Windows handle outlives. False for any other value.
+    static bool CloseLeftOpen(HANDLE handle);
 
     // Each returns ERROR_SUCCESS or the Windows code of the failure.
     DWORD SetQueues(DWORD input, DWORD output);  // advisory: nothing to carry out
@@ -50,13 +55,13 @@ public:
     // incomplete. Unknown for an OVERLAPPED this port has no request for.
     Completion Await(OVERLAPPED* overlapped, bool wait);
 
-    // CloseHandle, while the handle still finds the port: ends every request. Those being
-    // performed end at once with ERROR_OPERATION_ABORTED; those not yet waited for are
-    // abandoned (see abandoned_requests.h), so a waiter that no longer finds the port finds its
-    // request there. No request starts after it.
-    void EndRequests();
-    // CloseHandle, once the handle finds nothing: returns when no request touches the line
-    // any more and the tty is free for the next open.
+    // CloseHandle, while the handle still finds the port: ends every request of this process.
+    // Those being performed end at once with ERROR_OPERATION_ABORTED; those not yet waited for
+    // are abandoned (see abandoned_requests.h). No request starts after it. False when the
+    // port was closed already.
+    bool EndRequests();
+    // CloseHandle, after EndRequests: returns when no request of this process touches the
+    // line any more and the tty is free for the next open.
     void Shutdown();
 
 private:
@@ -70,26 +75,43 @@ private:
         bool running;
     };
 
-    DWORD Start(Request request);
-    Transfer Perform(const Request& request);
-    std::vector<Request>::iterator FindRequest(const OVERLAPPED* overlapped);
+    // What the requests of one process share. A forked child holds the port as well, but
+    // none of its parent's threads: at its first call on the port it makes a session of its
+    // own, with a wake descriptor of its own (a close wakes the waits of the closing process
+    // only) and without the requests and the turns of threads it does not have.
+    struct Session {
+        Session(unsigned processGeneration, UniqueFd wakeFd)
+            : generation(processGeneration), wake(std::move(wakeFd)) {}
+        const unsigned generation;    // ForkGeneration of its process
+        void* retiredNext = nullptr;  // once a child replaced it
+        UniqueFd wake;                // readable once the port is closed
+        std::atomic<bool> closed{false};
+        bool endedWrite = false;  // the close ended a write under way
+        std::mutex mutex;         // guards what follows; never held while a request waits for the line
+        std::condition_variable idle;
+        int running = 0;
+        DCB kept{};
+        COMMTIMEOUTS timeouts{};
+        std::vector<Request> requests;
+        // One read and one write at a time; a second of either kind waits its turn.
+        std::mutex readTurn;
+        std::mutex writeTurn;
+    };
+
+    // The calling process's session; null, with the Windows code in `error`, when a forked
+    // child cannot make its own.
+    Session* Current(DWORD& error);
+    Session* Adopt(Session* inherited, DWORD& error);
+    static void Retire(Session* session);
+
+    DWORD Start(Session& session, Request request);
+    Transfer Perform(Session& session, const Request& request);
+    static std::vector<Request>::iterator FindRequest(Session& session, const OVERLAPPED* overlapped);
 
     UniqueFd tty_;
-    const UniqueFd wake_;
-    std::atomic<bool> closed_{false};
     ExclusiveUse exclusive_;
     bool handedOut_ = false;  // Open succeeded: the handle is the caller's until CloseHandle
-
-    std::mutex mutex_;  // guards what follows; never held while a request waits for the line
-    std::condition_variable idle_;
-    int running_ = 0;
-    DCB kept_{};
-    COMMTIMEOUTS timeouts_{};
-    std::vector<Request> requests_;
-
-    // One read and one write at a time; a second of either kind waits its turn.
-    std::mutex readTurn_;
-    std::mutex writeTurn_;
+    std::atomic<Session*> session_;
 };
 
 }  // namespace posix
