@@ -1,0 +1,98 @@
+# The MSVC-built DLL's export table and runtime, read from dumpbin's listings: exactly the six
+# undecorated functions, beside them only the members of the exported class wexception (with
+# the four a host cannot do without), and the C++ runtime as a DLL, since the host's vector
+# and the exception share its heap.
+#
+# usage: cmake -DDUMPBIN=dumpbin.exe -DDLL=QEV_SDK_Uart.dll -P check_exports.cmake
+#    or: cmake -DEXPORTS=listing.txt -DDEPENDENTS=listing.txt -P check_exports.cmake
+#        (saved output of `dumpbin /exports` and `dumpbin /dependents`)
+cmake_minimum_required(VERSION 3.25)
+
+function(read_listing option file out)
+    if(DEFINED DUMPBIN)
+        execute_process(COMMAND "${DUMPBIN}" /nologo ${option} "${DLL}"
+            OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+        if(NOT rc EQUAL 0)
+            message(FATAL_ERROR "dumpbin ${option} ${DLL} failed (${rc})")
+        endif()
+    else()
+        file(READ "${file}" text)
+    endif()
+    string(REPLACE "\r" "" text "${text}")
+    string(REPLACE ";" "," text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+    set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+read_listing(/exports "${EXPORTS}" export_lines)
+read_listing(/dependents "${DEPENDENTS}" dependent_lines)
+
+# Rows of the table: "ordinal hint RVA name", where the name may be followed by
+# " = internal name (undecorated form)".
+set(exports "")
+set(in_table OFF)
+foreach(line IN LISTS export_lines)
+    if(line MATCHES "^ +ordinal +hint +RVA +name")
+        set(in_table ON)
+    elseif(in_table AND line MATCHES "^ +Summary")
+        break()
+    elseif(in_table AND line MATCHES "^ +[0-9]+ +[0-9A-Fa-f]+ +[0-9A-Fa-f]+ +([^ ]+)")
+        list(APPEND exports "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+
+set(problems "")
+set(functions QEV_UART_Close QEV_UART_List QEV_UART_Open QEV_UART_Read QEV_UART_Write QEV_Uart_GetLibraryVersion)
+foreach(name IN LISTS functions)
+    if(NOT name IN_LIST exports)
+        list(APPEND problems "${name} is not exported under its undecorated name")
+    endif()
+endforeach()
+foreach(name IN LISTS exports)
+    if(name IN_LIST functions)
+        continue()
+    endif()
+    # wexception's members: ??0 constructors, ??1 the destructor, ??4 assignment, ??_7 the
+    # virtual table, ?what@ and the like for named members.
+    if(NOT name MATCHES "^\\?(\\?[0-9]|\\?_[0-9A-Z]|[A-Za-z_][A-Za-z0-9_]*@)wexception@@")
+        list(APPEND problems "${name} is exported and is neither one of the six functions nor a member of wexception")
+    endif()
+endforeach()
+
+# What a host calls of wexception itself: the constructor from a format and its arguments
+# (which the header's template constructor delegates to), the copy constructor (a handler
+# that takes the exception by value), the destructor and what().
+set(members
+    "^\\?\\?0wexception@@.*V\\?\\$initializer_list@UFormatArg@qev_uart@@@std@@"
+    "^\\?\\?0wexception@@.*AEBV0@@Z$"
+    "^\\?\\?1wexception@@"
+    "^\\?what@wexception@@")
+foreach(pattern IN LISTS members)
+    set(found OFF)
+    foreach(name IN LISTS exports)
+        if(name MATCHES "${pattern}")
+            set(found ON)
+        endif()
+    endforeach()
+    if(NOT found)
+        list(APPEND problems "no export of wexception matches ${pattern}")
+    endif()
+endforeach()
+
+# /MD or /MDd: the DLL imports the C++ runtime rather than holding a copy of its own.
+set(runtime OFF)
+foreach(line IN LISTS dependent_lines)
+    if(line MATCHES "^ +(MSVCP140D?\\.dll|msvcp140d?\\.dll) *$")
+        set(runtime ON)
+    endif()
+endforeach()
+if(NOT runtime)
+    list(APPEND problems "the DLL does not import the C++ runtime DLL (MSVCP140.dll or MSVCP140D.dll): built with a static runtime?")
+endif()
+
+if(problems)
+    list(JOIN problems "\n  " text)
+    message(FATAL_ERROR "export table check FAILED:\n  ${text}")
+endif()
+list(LENGTH exports count)
+message(STATUS "export table: the six functions and ${count} exports in all; the C++ runtime as a DLL")

@@ -1,0 +1,94 @@
+#!/bin/bash
+# The guard of the MSVC build, which needs a Windows machine (.github/workflows/windows-msvc.yml):
+# on this one it makes what the Windows SDK and MSVC's runtime do, and mingw-w64 hides, fail
+# the cross build as they would fail cl.
+#
+# 1. The mingw cross build once more, with the SDK's min and max macros in force after
+#    <windows.h> (sdk_include/windows.h) and the C functions MSVC deprecates marked so
+#    (crt_deprecations.h), warnings as errors.
+# 2. The public header in hosts that have the SDK's macros and no NOMINMAX, with the
+#    library's string and with strings of another size (as in MSVC's debug runtime), for
+#    Windows and for Linux.
+# 3. The export check of the MSVC build on dumpbin listings: the one of a sound DLL passes,
+#    and each fault it is there to catch fails it.
+#
+# Needs cmake, mingw-w64 and g++; no wine, no network, no stdin. Exits non-zero on any
+# failure; the last line reads "N passed, N failed".
+#
+# usage: tests/msvc/run.sh
+set -uo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$root/build/msvc-stand-in
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+passed=0 failed=0
+mkdir -p "$build"
+log=$build/step.log
+
+# check NAME EXPECTED_RC COMMAND...: EXPECTED_RC is 0 for a step that must pass, 1 for one
+# that must fail.
+check() {
+    local name=$1 expected=$2
+    shift 2
+    "$@" >"$log" 2>&1 </dev/null
+    local rc=$?
+    if { (( expected == 0 )) && (( rc == 0 )); } || { (( expected != 0 )) && (( rc != 0 )); }; then
+        echo "PASS  $name"
+        passed=$(( passed + 1 ))
+    else
+        echo "FAIL  $name (exit code $rc)"
+        tail -n 40 "$log"
+        failed=$(( failed + 1 ))
+    fi
+}
+
+cd "$root" || exit 1
+
+cross_build() {
+    cmake --preset mingw -B "$build" -DQEV_WARNINGS_AS_ERRORS=ON \
+        "-DCMAKE_CXX_FLAGS=-isystem $here/sdk_include -include $here/crt_deprecations.h" &&
+        cmake --build "$build"
+}
+check "the cross build under the Windows SDK's min/max macros and MSVC's deprecations" 0 cross_build
+
+mingw=x86_64-w64-mingw32-g++-posix
+strict=(-std=c++17 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I include)
+# _GLIBCXX_USE_CXX11_ABI=0 gives libstdc++'s other string, 8 bytes where the library's is 32:
+# the stand-in here for MSVC's debug string of 40.
+check "a Windows host with the SDK's macros includes the header" 0 \
+    "$mingw" "${strict[@]}" -isystem "$here/sdk_include" "$here/header_host.cpp"
+check "a Windows host whose strings have another size includes the header" 0 \
+    "$mingw" "${strict[@]}" -isystem "$here/sdk_include" -D_GLIBCXX_USE_CXX11_ABI=0 "$here/header_host.cpp"
+check "a Linux host whose strings have another size includes the header" 0 \
+    g++ "${strict[@]}" -D_GLIBCXX_USE_CXX11_ABI=0 -include QEV_SDK_Uart.h -x c++ /dev/null
+
+# dumpbin listings: the sound one as written, each fault made into it by one edit.
+listings=$here/listings
+exports_check() {
+    cmake -DEXPORTS="$1" -DDEPENDENTS="$2" -P "$here/check_exports.cmake"
+}
+variant() {  # variant FILE SED_SCRIPT: the listing with one fault in it
+    local out=$build/$(basename "$1" .txt)-$RANDOM.txt
+    sed "$2" "$1" >"$out" && echo "$out"
+}
+check "export check: a sound DLL's listings" 0 \
+    exports_check "$listings/exports.txt" "$listings/dependents.txt"
+check "export check: a debug DLL's (incremental link, debug runtime)" 0 \
+    exports_check "$(variant "$listings/exports.txt" 's/ = \(QEV_U[A-Za-z_]*\)$/ = @ILT+1234(\1)/')" \
+                  "$(variant "$listings/dependents.txt" 's/MSVCP140\.dll/MSVCP140D.dll/')"
+check "export check fails: a function exported with a C++ decorated name" 1 \
+    exports_check "$(variant "$listings/exports.txt" 's/ QEV_UART_Close = QEV_UART_Close/ ?QEV_UART_Close@@YAHPEAXPEAH@Z = ?QEV_UART_Close@@YAHPEAXPEAH@Z/')" \
+                  "$listings/dependents.txt"
+check "export check fails: an internal function exported" 1 \
+    exports_check "$(variant "$listings/exports.txt" '/ QEV_UART_List = /a\         13    C 00001100 ?ProcessPortTable@discovery@@YAAEAVPortTable@1@XZ = ?ProcessPortTable@discovery@@YAAEAVPortTable@1@XZ')" \
+                  "$listings/dependents.txt"
+check "export check fails: a function missing" 1 \
+    exports_check "$(variant "$listings/exports.txt" '/ QEV_UART_Write = /d')" "$listings/dependents.txt"
+check "export check fails: wexception's copy constructor missing" 1 \
+    exports_check "$(variant "$listings/exports.txt" '/??0wexception@@QEAA@AEBV0@@Z/d')" "$listings/dependents.txt"
+check "export check fails: the C++ runtime linked statically" 1 \
+    exports_check "$listings/exports.txt" "$(variant "$listings/dependents.txt" '/MSVCP140\.dll/d')"
+
+echo "$passed passed, $failed failed"
+(( failed == 0 ))
