@@ -1,7 +1,9 @@
 // QEV_SDK_Uart: plain access to serial (UART) ports through six exported functions.
 //
 // The interface passes a std::vector and lets wexception escape into the host, so a host
-// must be built with the same compiler family and standard library as the library itself.
+// must be built with the same compiler family and standard library as the library itself,
+// and with MSVC in the same runtime configuration (debug or release) and with /EHs, since
+// the six functions are extern "C" and still raise (/EHsc assumes they cannot).
 #pragma once
 
 #include <cstddef>
@@ -18,8 +20,19 @@
 #else
 #define QEV_UART_API __declspec(dllimport)
 #endif
+#if defined(_MSC_VER)
+// MSVC warns that wexception's std::basic_string member has no DLL interface (C4251, at
+// level 1, an error for hosts built with /WX). Host and library share one runtime by design.
+#define QEV_UART_CLASS_BEGIN __pragma(warning(push)) __pragma(warning(disable : 4251))
+#define QEV_UART_CLASS_END __pragma(warning(pop))
+#else
+#define QEV_UART_CLASS_BEGIN
+#define QEV_UART_CLASS_END
+#endif
 #else
 #define QEV_UART_API __attribute__((visibility("default")))
+#define QEV_UART_CLASS_BEGIN
+#define QEV_UART_CLASS_END
 
 // What a Linux host needs of the Windows vocabulary, with the Windows layouts.
 typedef void* HANDLE;
@@ -104,6 +117,7 @@ struct FormatArg {
 
 // The library's only exception class; it has no base, so catch it by this class.
 // what() is the formatted message when it fits in 511 characters, otherwise the bare format.
+QEV_UART_CLASS_BEGIN
 class QEV_UART_API wexception {
 public:
     template <class... Args>
@@ -122,7 +136,12 @@ private:
     WCHAR buffer[512];
     std::basic_string<WCHAR> message;
 };
-static_assert(sizeof(void*) != 8 || sizeof(wexception) == 1064, "wexception has the published layout");
+QEV_UART_CLASS_END
+// Host and library agree on the object: the table pointer, the buffer and the message, in
+// that order and without padding. The string's size is the runtime's (32 bytes in release
+// builds, which makes the published 1064; 40 in MSVC's debug runtime), shared by both sides.
+static_assert(sizeof(wexception) == sizeof(void*) + sizeof(WCHAR) * 512 + sizeof(std::basic_string<WCHAR>),
+              "wexception is the table pointer, the buffer and the message");
 
 extern "C" {
 

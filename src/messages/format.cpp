@@ -75,7 +75,7 @@ template bool FormatText<char>(const char*, const FormatArg*, std::size_t, std::
 int FormatBounded(WCHAR* buffer, std::size_t limit, const WCHAR* format, std::initializer_list<FormatArg> args) {
     WString text;
     const bool ok = FormatText(format, args, text);
-    std::copy_n(text.begin(), std::min(text.size(), limit), buffer);
+    std::copy_n(text.begin(), std::min<std::size_t>(text.size(), limit), buffer);
     if (!ok || text.size() > limit) return -1;
     return static_cast<int>(text.size());
 }

@@ -42,7 +42,7 @@ std::int32_t Receive(HANDLE handle, std::vector<unsigned char>* bytes) {
         throw wexception(QEV_W("GetOverlappedResult() for ReadFile() failed. (GetLastError() = 0x%x)"), code);
     }
     // Never trust a count beyond what was asked for.
-    received = std::min(received, kReadBytes);
+    received = std::min<DWORD>(received, kReadBytes);
 
     // Only whether the bytes convert counts; the converted text is not used.
     WCHAR check[kCheckUnits];
