@@ -10,6 +10,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// GUID_DEVINTERFACE_COMPORT; <windows.h> reaches it only by way of <winscard.h>.
+#include <winioctl.h>
 #include <cfgmgr32.h>
 #include <devpropdef.h>
 #include <devpkey.h>
