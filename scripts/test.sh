@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite, in seven stages: the default build (unit, backend, library,
+# Builds and runs every test suite, in eight stages: the default build (unit, backend, library,
 # host, end-to-end and soak tests), the shipped library on the kernel's own serial drivers in
 # a QEMU guest, the AddressSanitizer and UndefinedBehaviorSanitizer build,
-# the Windows DLL under wine, the ThreadSanitizer build (the concurrency tests), qev-uart
+# the Windows DLL under wine, the guard of the MSVC build (which needs Windows and runs in
+# .github/workflows/windows-msvc.yml), the ThreadSanitizer build (the concurrency tests), qev-uart
 # under valgrind memcheck, and the fuzz targets for about a minute each. Installs missing
 # Debian packages first when run as root.
 set -euo pipefail
@@ -27,6 +28,9 @@ ctest --preset asan -j "$jobs"
 
 echo "== Windows DLL: cross-build with mingw-w64, export table, tests under wine"
 bash tests/wine/run.sh
+
+echo "== MSVC build's guard: the cross build under the Windows SDK's macros and MSVC's deprecations, the header in Windows hosts, the dumpbin export check"
+bash tests/msvc/run.sh
 
 # ---- Reliability (docs/RELIABILITY.md) --------------------------------------------------
 
