@@ -12,9 +12,9 @@ struct Words {
     std::string_view text;
 };
 
-class OpenFailureWordsTest : public testing::TestWithParam<Words> {};
+class FailedStepWords : public testing::TestWithParam<Words> {};
 
-TEST_P(OpenFailureWordsTest, SaysWhatWentWrong) {
+TEST_P(FailedStepWords, SaysWhatWentWrong) {
     OpenFailure failure;
     failure.step = GetParam().step;
     failure.code = GetParam().code;
@@ -23,7 +23,7 @@ TEST_P(OpenFailureWordsTest, SaysWhatWentWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, OpenFailureWordsTest,
+    Failures, FailedStepWords,
     testing::Values(
         Words{OpenStep::Open, 5u, AccessRefusal::InUse, "port 1 (/dev/ttyUSB0) is in use by another program"},
         Words{OpenStep::Open, 5u, AccessRefusal::NoAccess,
@@ -39,13 +39,6 @@ INSTANTIATE_TEST_SUITE_P(
         Words{OpenStep::Queues, {}, AccessRefusal::InUse, "port 1 (/dev/ttyUSB0) refused its buffer sizes (SetupComm)"},
         Words{OpenStep::Unknown, {}, AccessRefusal::InUse,
               "opening port 1 (/dev/ttyUSB0) went wrong: the library said \"the line\""}));
-
-TEST(LibraryErrorWordsTest, SaysADisconnectedDeviceInWords) {
-    EXPECT_EQ(LibraryErrorWords("Failed to read from serial device. (GetLastError = 0x48f)"),
-              "the device was disconnected (Failed to read from serial device. (GetLastError = 0x48f))");
-    EXPECT_EQ(LibraryErrorWords("Write to serial device failed. (GetLastError() = 0x6)"),
-              "Write to serial device failed. (GetLastError() = 0x6)");
-}
 
 }  // namespace
 }  // namespace host

@@ -2,23 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 namespace host {
 namespace {
 
+// A block as the library prints it, closing empty line included.
+constexpr std::string_view kBlock =
+    "/dev/ttyUSB0\n    PortName: ttyUSB0\n    In System Container: FALSE\n    Restricted: FALSE\n"
+    "    UWP Accessible: TRUE\n\n";
+
 DetailedPort Adapter() {
     DetailedPort port;
-    port.listed = ParseListing(
-                      "/dev/ttyUSB0\n    PortName: ttyUSB0\n    In System Container: FALSE\n    Restricted: FALSE\n"
-                      "    UWP Accessible: TRUE\n\n")
-                      .at(0);
+    port.listed = ParseListing(kBlock).at(0);
     port.details = {"FT232R USB UART", "FTDI", "0403", "6001", "A10K3BXZ", "1-1:1.0"};
     return port;
 }
 
-TEST(ListDetailsTest, AddsTheDetailsKnownBelowTheLibrarysBlockMarkedAsQevUartsOwn) {
+TEST(ListDetails, AddsTheDetailsKnownBelowTheLibrarysBlockMarkedAsQevUartsOwn) {
     EXPECT_EQ(DetailedBlock(Adapter()),
-              "/dev/ttyUSB0\n    PortName: ttyUSB0\n    In System Container: FALSE\n    Restricted: FALSE\n"
-              "    UWP Accessible: TRUE\n"
+              std::string(kBlock.substr(0, kBlock.size() - 1)) +
               "    (qev-uart's own reading, not the library's:)\n"
               "      Description: FT232R USB UART\n      Manufacturer: FTDI\n      VID:PID: 0403:6001\n"
               "      Serial number: A10K3BXZ\n      Location: 1-1:1.0\n\n");
@@ -30,7 +34,7 @@ TEST(ListDetailsTest, AddsTheDetailsKnownBelowTheLibrarysBlockMarkedAsQevUartsOw
     EXPECT_NE(DetailedBlock(bare).find("nothing more is known"), std::string::npos);
 }
 
-TEST(ListDetailsTest, WritesJsonWithNullsForWhatIsNotKnownAndEscapes) {
+TEST(ListDetails, WritesJsonWithNullsForWhatIsNotKnownAndEscapes) {
     DetailedPort odd = Adapter();
     odd.listed.path = "C:\\\"x\"\n";
     odd.listed.name = "";

@@ -92,9 +92,9 @@ OpenReport ParseOpenReport(std::string_view text) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         constexpr std::string_view kOpening = "Opening port '";
-        if (line.empty() || StartsWith(line, "ParamMask.BaudSet ") || line == "No serial devices were found.") continue;
-        if (line == "Invalid Port Number provided") {
-            report.invalidNumber = true;
+        // A number without a port is no failed step: the library opens nothing then, which says it.
+        if (line.empty() || StartsWith(line, "ParamMask.BaudSet ") || line == "No serial devices were found." ||
+            line == "Invalid Port Number provided") {
             continue;
         }
         if (StartsWith(line, kOpening) && line.back() == '\'') {

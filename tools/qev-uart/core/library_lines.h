@@ -35,8 +35,7 @@ struct OpenFailure {
 };
 
 struct OpenReport {
-    std::string path;            // from "Opening port '...'"; empty when no port was selected
-    bool invalidNumber = false;  // "Invalid Port Number provided"
+    std::string path;  // from "Opening port '...'"; empty when no port was selected
     std::vector<OpenFailure> failures;
 };
 
