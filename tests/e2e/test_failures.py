@@ -12,7 +12,7 @@ OPEN_DONE = b"ParamMask.BaudSet"  # the library's last line of a successful open
 ADAPTER = "port 1 (/dev/ttyUSB0)"
 
 
-class FailureTest(E2ECase):
+class Failures(E2ECase):
     def test_a_mistake_on_the_command_line_shows_the_usage_and_exits_2(self):
         console = self.qev_uart("send", "1")
         self.assertEqual(console.finish(), 2)

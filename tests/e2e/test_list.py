@@ -10,7 +10,7 @@ from e2e_case import E2ECase, report_block
 NOBODY = 65534
 
 
-class ListTest(E2ECase):
+class List(E2ECase):
     def pty_slaves(self, *names):
         """A pseudo-terminal for each name, open for the test: the slaves' paths by name."""
         slaves = {}

@@ -10,7 +10,7 @@ from e2e_case import E2ECase
 OPEN_DONE = b"ParamMask.BaudSet"  # the library's last line of a successful open
 
 
-class RecvTest(E2ECase):
+class Recv(E2ECase):
     def test_prints_the_bytes_as_text_and_stops_at_the_count(self):
         line = self.one_usb_port()
         console = self.qev_uart("recv", "1", "--count", "5")

@@ -9,7 +9,7 @@ from console import Console
 from e2e_case import E2ECase
 
 
-class SendTest(E2ECase):
+class Send(E2ECase):
     def test_delivers_the_text_and_restores_the_terminal(self):
         line = self.one_usb_port()
         text = "hello, w\u00f6rld \u20ac \U0001F600"

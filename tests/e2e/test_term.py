@@ -11,7 +11,7 @@ from e2e_case import E2ECase
 READY = b"Ctrl-] quits"
 
 
-class TermTest(E2ECase):
+class Term(E2ECase):
     def test_a_session_exchanges_keys_and_lines_and_quits_cleanly(self):
         line = self.one_usb_port()
         console = self.qev_uart("term", "1")

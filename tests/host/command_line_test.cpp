@@ -21,9 +21,9 @@ struct GoodLine {
     bool hex;
 };
 
-class GoodCommandLineTest : public testing::TestWithParam<GoodLine> {};
+class GoodCommandLine : public testing::TestWithParam<GoodLine> {};
 
-TEST_P(GoodCommandLineTest, ReadsIntoTheCommand) {
+TEST_P(GoodCommandLine, ReadsIntoTheCommand) {
     const GoodLine& line = GetParam();
     const ParseResult parsed = ParseCommandLine(line.args);
     ASSERT_TRUE(parsed.command) << parsed.error;
@@ -38,7 +38,7 @@ TEST_P(GoodCommandLineTest, ReadsIntoTheCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, GoodCommandLineTest,
+    Lines, GoodCommandLine,
     testing::Values(GoodLine{{"--help"}, Action::Help, "", "", "", "", {}, false},
                     GoodLine{{"-h"}, Action::Help, "", "", "", "", {}, false},
                     GoodLine{{"help", "recv"}, Action::Help, "", "recv", "", "", {}, false},
@@ -65,7 +65,7 @@ Command Parsed(Args args) {
     return parsed.command.value_or(Command{});
 }
 
-TEST(CommandLineTest, ReadsTheOptionsBesidesTheSettings) {
+TEST(CommandLine, ReadsTheOptionsBesidesTheSettings) {
     EXPECT_EQ(Parsed({"send", "1", "-"}).file, "-");
     EXPECT_EQ(Parsed({"send", "ttyUSB0", "--file", "notes.txt"}).file, "notes.txt");
     EXPECT_EQ(Parsed({"send", "1", "--", "-"}).file, "-");
@@ -87,9 +87,9 @@ struct BadLine {
     std::string_view complaint;  // part of the error text
 };
 
-class BadCommandLineTest : public testing::TestWithParam<BadLine> {};
+class BadCommandLine : public testing::TestWithParam<BadLine> {};
 
-TEST_P(BadCommandLineTest, IsRefusedWithTheRightUsage) {
+TEST_P(BadCommandLine, IsRefusedWithTheRightUsage) {
     const ParseResult parsed = ParseCommandLine(GetParam().args);
     EXPECT_FALSE(parsed.command);
     EXPECT_EQ(parsed.topic, GetParam().topic);
@@ -97,7 +97,7 @@ TEST_P(BadCommandLineTest, IsRefusedWithTheRightUsage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, BadCommandLineTest,
+    Lines, BadCommandLine,
     testing::Values(BadLine{{}, "", "no command"}, BadLine{{"open"}, "", "unknown command 'open'"},
                     BadLine{{"help", "open"}, "", "help takes"}, BadLine{{"list", "1"}, "list", "unexpected argument '1'"},
                     BadLine{{"list", "--baud", "9600"}, "list", "unknown option '--baud'"},

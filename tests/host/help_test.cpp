@@ -11,7 +11,7 @@ namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST(HelpTest, EachCommandsHelpStartsWithItsUsageAndTellsWhatItNeeds) {
+TEST(Help, EachCommandsHelpStartsWithItsUsageAndTellsWhatItNeeds) {
     for (const CommandShape& shape : kCommands) {
         const std::string command(shape.name);
         const std::string help = HelpText(command);
@@ -35,7 +35,7 @@ TEST(HelpTest, EachCommandsHelpStartsWithItsUsageAndTellsWhatItNeeds) {
     }
 }
 
-TEST(HelpTest, TheProgramsHelpNamesEveryCommandAndTheTerminalRule) {
+TEST(Help, TheProgramsHelpNamesEveryCommandAndTheTerminalRule) {
     const std::string help = HelpText("");
     for (const CommandShape& shape : kCommands) {
         EXPECT_TRUE(Has(help, std::string(shape.synopsis))) << shape.name;

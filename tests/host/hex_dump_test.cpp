@@ -10,14 +10,14 @@ namespace {
 
 std::string Dump(HexDump& dump, const std::vector<unsigned char>& bytes) { return dump.Feed(bytes.data(), bytes.size()); }
 
-TEST(HexDumpTest, WritesLowercasePairsSeparatedByBlanks) {
+TEST(HexDump, WritesLowercasePairsSeparatedByBlanks) {
     HexDump dump;
     EXPECT_EQ(Dump(dump, {'H', 'i', 0x00, 0xFF, 0x0A}), "48 69 00 ff 0a");
     EXPECT_EQ(dump.Finish(), "\n");
     EXPECT_EQ(dump.Finish(), "");
 }
 
-TEST(HexDumpTest, BreaksTheLineAfterEverySixteenthByte) {
+TEST(HexDump, BreaksTheLineAfterEverySixteenthByte) {
     HexDump dump;
     const std::vector<unsigned char> bytes(17, 0xAB);
     EXPECT_EQ(Dump(dump, bytes), "ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab\nab");
@@ -28,7 +28,7 @@ TEST(HexDumpTest, BreaksTheLineAfterEverySixteenthByte) {
     EXPECT_EQ(exact.Finish(), "") << "a full line is already ended";
 }
 
-TEST(HexDumpTest, ReadsInPiecesLookLikeOneRead) {
+TEST(HexDump, ReadsInPiecesLookLikeOneRead) {
     std::vector<unsigned char> bytes;
     for (int i = 0; i < 40; ++i) bytes.push_back(static_cast<unsigned char>(i * 7));
     HexDump whole;

@@ -26,9 +26,9 @@ struct SettingsCase {
     std::function<void(DCB&)> fill;  // the members the settings fill in, on top of BaseRecord
 };
 
-class LineSettingsTest : public testing::TestWithParam<SettingsCase> {};
+class GoodLineSettings : public testing::TestWithParam<SettingsCase> {};
 
-TEST_P(LineSettingsTest, FillsTheRecordAndMarksOnlyWhatWasGiven) {
+TEST_P(GoodLineSettings, FillsTheRecordAndMarksOnlyWhatWasGiven) {
     const SettingsCase& c = GetParam();
     Args args = {"term", "1"};
     args.insert(args.end(), c.settings.begin(), c.settings.end());
@@ -49,7 +49,7 @@ constexpr std::uint32_t kCts = QEV_UART_PARAMS::CtsFlowSet;
 constexpr std::uint32_t kRts = QEV_UART_PARAMS::RtsControlSet;
 
 INSTANTIATE_TEST_SUITE_P(
-    Settings, LineSettingsTest,
+    Settings, GoodLineSettings,
     testing::Values(
         SettingsCase{{}, 0, [](DCB&) {}},
         SettingsCase{{"--baud", "115200"}, kBaud, [](DCB& d) { d.BaudRate = 115200; }},
@@ -127,9 +127,9 @@ struct BadSetting {
     std::string_view complaint;  // part of the error text
 };
 
-class BadLineSettingTest : public testing::TestWithParam<BadSetting> {};
+class BadLineSetting : public testing::TestWithParam<BadSetting> {};
 
-TEST_P(BadLineSettingTest, IsAUsageErrorOfTheCommand) {
+TEST_P(BadLineSetting, IsAUsageErrorOfTheCommand) {
     Args args = {"recv", "1"};
     args.insert(args.end(), GetParam().settings.begin(), GetParam().settings.end());
     const ParseResult parsed = ParseCommandLine(args);
@@ -139,7 +139,7 @@ TEST_P(BadLineSettingTest, IsAUsageErrorOfTheCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Settings, BadLineSettingTest,
+    Settings, BadLineSetting,
     testing::Values(BadSetting{{"--baud", "0"}, "--baud takes a baud rate"},
                     BadSetting{{"--baud", "4294967296"}, "not '4294967296'"},
                     BadSetting{{"--baud", "96OO"}, "not '96OO'"}, BadSetting{{"--baud", "-9600"}, "not '-9600'"},

@@ -11,15 +11,15 @@ struct Written {
     std::optional<std::int32_t> number;
 };
 
-class ReadPortNumberTest : public testing::TestWithParam<Written> {};
+class WrittenPortNumbers : public testing::TestWithParam<Written> {};
 
-TEST_P(ReadPortNumberTest, TellsNumbersFromNamesAndGoodNumbersFromBad) {
+TEST_P(WrittenPortNumbers, TellsNumbersFromNamesAndGoodNumbersFromBad) {
     const PortNumber read = ReadPortNumber(GetParam().port);
     EXPECT_EQ(read.written, GetParam().written);
     EXPECT_EQ(read.number, GetParam().number);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, ReadPortNumberTest,
+INSTANTIATE_TEST_SUITE_P(Ports, WrittenPortNumbers,
                          testing::Values(Written{"1", true, 1}, Written{"2147483647", true, 2147483647},
                                          Written{"0", true, {}}, Written{"-1", true, {}},
                                          Written{"2147483648", true, {}}, Written{"99999999999999999999", true, {}},
@@ -39,7 +39,7 @@ std::vector<ListedPort> Ports() {
     return {s0, unnamed, com};
 }
 
-TEST(FindListedPortTest, FindsAPortByPathOrNameAsItsBlockNumber) {
+TEST(FindListedPort, FindsAPortByPathOrNameAsItsBlockNumber) {
     EXPECT_EQ(FindListedPort(Ports(), "/dev/ttyS0", false), 1);
     EXPECT_EQ(FindListedPort(Ports(), "ttyS0", false), 1);
     EXPECT_EQ(FindListedPort(Ports(), "/dev/ttyX", false), 2);

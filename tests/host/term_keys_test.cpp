@@ -35,9 +35,9 @@ struct Typing {
     Strings events;                       // of all feeds, in order
 };
 
-class TermKeysTest : public testing::TestWithParam<Typing> {};
+class TermKeyEvents : public testing::TestWithParam<Typing> {};
 
-TEST_P(TermKeysTest, TurnsKeysIntoEvents) {
+TEST_P(TermKeyEvents, TurnsKeysIntoEvents) {
     TermKeys keys(GetParam().lineEnd);
     Strings events;
     for (const std::string_view feed : GetParam().feeds) {
@@ -48,7 +48,7 @@ TEST_P(TermKeysTest, TurnsKeysIntoEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, TermKeysTest,
+    Keys, TermKeyEvents,
     testing::Values(
         Typing{LineEnd::AsTyped, {"hi\n"}, {"send:hi\n", "echo:hi\n"}},
         Typing{LineEnd::Cr, {"a\nb\r"}, {"send:a\rb\r", "echo:a\nb\n"}},

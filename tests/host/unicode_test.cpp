@@ -19,14 +19,14 @@ struct Conversion {
     WideString utf16;
 };
 
-class Utf8ToUtf16Test : public testing::TestWithParam<Conversion> {};
+class Utf8Decoding : public testing::TestWithParam<Conversion> {};
 
-TEST_P(Utf8ToUtf16Test, DecodesAndReplacesEachMalformedSequence) {
+TEST_P(Utf8Decoding, DecodesAndReplacesEachMalformedSequence) {
     EXPECT_EQ(Utf8ToUtf16(GetParam().utf8), GetParam().utf16);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, Utf8ToUtf16Test,
+    Texts, Utf8Decoding,
     testing::Values(Conversion{"", {}}, Conversion{"Az", Units({0x41, 0x7A})},
                     Conversion{std::string_view("a\0b", 3), Units({0x61, 0x00, 0x62})},
                     Conversion{"\xC3\xA9", Units({0xE9})}, Conversion{"\xE2\x82\xAC", Units({0x20AC})},
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Conversion{"\xED\xA0\x80", Units({0xFFFD, 0xFFFD, 0xFFFD})},
                     Conversion{"\xF4\x90\x80\x80", Units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})}));
 
-TEST(Utf16ToUtf8Test, EncodesPairsAndReplacesLoneSurrogates) {
+TEST(Utf16ToUtf8, EncodesPairsAndReplacesLoneSurrogates) {
     EXPECT_EQ(Utf16ToUtf8(Units({0x41, 0xE9, 0x20AC, 0xD83D, 0xDE00})), "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(Utf16ToUtf8(Units({0xD83D, 0x41})), "\xEF\xBF\xBD" "A");
     EXPECT_EQ(Utf16ToUtf8(Units({0xDE00})), "\xEF\xBF\xBD");
@@ -55,13 +55,13 @@ struct Prefix {
     std::size_t complete;
 };
 
-class CompleteUtf8PrefixTest : public testing::TestWithParam<Prefix> {};
+class Utf8Prefix : public testing::TestWithParam<Prefix> {};
 
-TEST_P(CompleteUtf8PrefixTest, HoldsBackOnlyACutOffCharacter) {
+TEST_P(Utf8Prefix, HoldsBackOnlyACutOffCharacter) {
     EXPECT_EQ(CompleteUtf8Prefix(GetParam().utf8), GetParam().complete);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, CompleteUtf8PrefixTest,
+INSTANTIATE_TEST_SUITE_P(Keys, Utf8Prefix,
                          testing::Values(Prefix{"", 0}, Prefix{"abc", 3}, Prefix{"ab\xC3\xA9", 4}, Prefix{"a\xC3", 1},
                                          Prefix{"a\xE2\x82", 1}, Prefix{"\xF0\x9F\x98", 0},
                                          Prefix{"\xF0\x9F\x98\x80", 4},
@@ -75,9 +75,9 @@ std::string Join(const std::vector<WideView>& pieces) {
     return joined;
 }
 
-TEST(SplitForWriteTest, AnEmptyTextNeedsNoWrite) { EXPECT_TRUE(SplitForWrite(WideView()).empty()); }
+TEST(SplitForWrite, AnEmptyTextNeedsNoWrite) { EXPECT_TRUE(SplitForWrite(WideView()).empty()); }
 
-TEST(SplitForWriteTest, CutsAsciiInto1023UnitPieces) {
+TEST(SplitForWrite, CutsAsciiInto1023UnitPieces) {
     const WideString fits(1023, u'a');
     ASSERT_EQ(SplitForWrite(fits).size(), 1u);
     EXPECT_EQ(SplitForWrite(fits)[0].size(), 1023u);
@@ -91,7 +91,7 @@ TEST(SplitForWriteTest, CutsAsciiInto1023UnitPieces) {
     EXPECT_EQ(Join(pieces), std::string(2500, 'x'));
 }
 
-TEST(SplitForWriteTest, KeepsEachPieceWithinTheLibrarysByteBuffer) {
+TEST(SplitForWrite, KeepsEachPieceWithinTheLibrarysByteBuffer) {
     // 600 two-byte characters: 1023 units would need 2046 bytes, so pieces stop at 1024.
     std::string utf8;
     for (int i = 0; i < 600; ++i) utf8 += "\xC3\xA9";
@@ -103,7 +103,7 @@ TEST(SplitForWriteTest, KeepsEachPieceWithinTheLibrarysByteBuffer) {
     EXPECT_EQ(Join(pieces), utf8);
 }
 
-TEST(SplitForWriteTest, NeverSeparatesASurrogatePair) {
+TEST(SplitForWrite, NeverSeparatesASurrogatePair) {
     const std::string utf8 = std::string(1022, 'a') + "\xF0\x9F\x98\x80" + "b";
     const WideString text = Utf8ToUtf16(utf8);
     const std::vector<WideView> pieces = SplitForWrite(text);
@@ -113,7 +113,7 @@ TEST(SplitForWriteTest, NeverSeparatesASurrogatePair) {
     EXPECT_EQ(Join(pieces), utf8);
 }
 
-TEST(SplitForWriteTest, CountsALoneSurrogateAsTheReplacementItBecomes) {
+TEST(SplitForWrite, CountsALoneSurrogateAsTheReplacementItBecomes) {
     // 341 lone surrogates take 1023 bytes as U+FFFD; the 342nd would pass 1024.
     const WideString text(342, static_cast<WCHAR>(0xD800));
     const std::vector<WideView> pieces = SplitForWrite(text);
@@ -127,14 +127,14 @@ struct Validation {
     std::optional<std::size_t> firstInvalid;
 };
 
-class FirstInvalidUtf8Test : public testing::TestWithParam<Validation> {};
+class Utf8Validation : public testing::TestWithParam<Validation> {};
 
-TEST_P(FirstInvalidUtf8Test, NamesWhereTheFirstMalformedSequenceStarts) {
+TEST_P(Utf8Validation, NamesWhereTheFirstMalformedSequenceStarts) {
     EXPECT_EQ(FirstInvalidUtf8(GetParam().utf8), GetParam().firstInvalid);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, FirstInvalidUtf8Test,
+    Texts, Utf8Validation,
     testing::Values(Validation{"", {}}, Validation{"plain", {}}, Validation{std::string_view("a\0b", 3), {}},
                     Validation{"h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", {}}, Validation{"\xFF\xFE", 0u},
                     Validation{"ab\xC3(", 2u}, Validation{"ok\xE2\x82", 2u}, Validation{"\xC0\xAF", 0u},
