@@ -4,8 +4,8 @@
 #include "platform/streams.h"
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace host {
