@@ -3,13 +3,14 @@
 #include "platform/api.h"
 #include "platform/posix/base/errors.h"
 #include "platform/posix/base/event.h"
+#include "platform/posix/base/fine_timer_slack.h"
 #include "platform/posix/base/handles.h"
 #include "platform/posix/serial/abandoned_requests.h"
 #include "platform/posix/serial/serial_port.h"
 
-#include <chrono>
+#include <cerrno>
+#include <ctime>
 #include <new>
-#include <thread>
 
 namespace platform {
 namespace {
@@ -72,6 +73,18 @@ BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred
     return TRUE;
 }
 
-void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+// The pause ends at its deadline, taken once before it starts: a sleep to an absolute time
+// adds nothing when a signal wakes it early, and the least timer slack lets it end on time
+// rather than up to the thread's slack later.
+void Sleep(DWORD milliseconds) {
+    timespec deadline{};
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const long long ns = static_cast<long long>(deadline.tv_nsec) + static_cast<long long>(milliseconds % 1000) * 1000000;
+    deadline.tv_sec += static_cast<time_t>(milliseconds / 1000 + ns / 1000000000);
+    deadline.tv_nsec = static_cast<long>(ns % 1000000000);
+    const posix::FineTimerSlack fine;
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
 
 }  // namespace platform
