@@ -135,10 +135,14 @@ std::string FormatTable(const Results& r) {
                  median ? "within 0.05 ms of raw" : "–", "–"};
         for (const char* c : kContenders) {
             const std::string name = c;
-            read.cells.push_back(b.cell("read", c, what) + (name == "pyserial" ? " ²" : name == "libserialport" ? " ³" : ""));
+            // To the hundredth of a millisecond: the goal is a twentieth of one.
+            const auto value = b.figure("read", c, what);
+            read.cells.push_back((value ? Format("%.2f ms", *value / 1e6) : b.Missing("read", c)) +
+                                 (name == "pyserial" ? " ²" : name == "libserialport" ? " ³" : ""));
         }
         const auto lib = b.figure("read", "library", what);
         const auto raw = b.figure("read", "raw", what);
+        if (lib && raw) read.cells[0] += Format(" (%+.2f ms)", (*lib - *raw) / 1e6);
         if (median && lib && raw) read.met = Verdict(*lib - *raw <= kReadGoalOverRawNs);
         rows.push_back(read);
     }
