@@ -10,6 +10,10 @@ from private_system import fresh_tree
 from serial_line import SerialLine
 
 
+OPEN_DONE = b"ParamMask.BaudSet"  # the library's last line of a successful open
+NO_PORTS = b"No serial devices were found.\n"  # the library's listing without a port
+
+
 def report_block(path, name, in_system_container, restricted):
     """The five lines (and the empty one) that the listing prints for one port."""
     flag = lambda value: "TRUE" if value else "FALSE"

@@ -5,10 +5,9 @@ import os
 import subprocess
 import unittest
 
-from e2e_case import E2ECase
+from e2e_case import OPEN_DONE, E2ECase
 
 NOBODY = 65534
-OPEN_DONE = b"ParamMask.BaudSet"  # the library's last line of a successful open
 ADAPTER = "port 1 (/dev/ttyUSB0)"
 
 

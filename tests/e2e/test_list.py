@@ -5,7 +5,7 @@ import os
 import subprocess
 import unittest
 
-from e2e_case import E2ECase, report_block
+from e2e_case import NO_PORTS, E2ECase, report_block
 
 NOBODY = 65534
 
@@ -61,7 +61,7 @@ class List(E2ECase):
         self.tree.add_virtual("console")
         console = self.qev_uart("list")
         self.assertEqual(console.finish(), 1)
-        self.assertEqual(console.output(), b"No serial devices were found.\n")
+        self.assertEqual(console.output(), NO_PORTS)
 
     def test_verbose_adds_what_qev_uart_reads_of_each_port_itself(self):
         slaves = self.pty_slaves("ttyUSB0", "ttyACM0", "ttyS0")
@@ -100,7 +100,7 @@ class List(E2ECase):
     def test_verbose_without_ports_says_so_as_the_listing_does(self):
         console = self.qev_uart("list", "-v")
         self.assertEqual(console.finish(), 1)
-        self.assertEqual(console.output(), b"No serial devices were found.\n")
+        self.assertEqual(console.output(), NO_PORTS)
         as_json = self.qev_uart("list", "--json")
         self.assertEqual(as_json.finish(), 1)
         self.assertEqual(as_json.output(), b"[]\n")

@@ -5,9 +5,7 @@ import subprocess
 import termios
 import unittest
 
-from e2e_case import E2ECase
-
-OPEN_DONE = b"ParamMask.BaudSet"  # the library's last line of a successful open
+from e2e_case import OPEN_DONE, E2ECase
 
 
 class Recv(E2ECase):
