@@ -4,7 +4,7 @@
 
 #include "platform/linux/devices/sysfs_roots.h"
 
-namespace bench {
+namespace testsupport {
 namespace {
 
 posix::SysfsRoots& Roots() {
@@ -16,10 +16,10 @@ posix::SysfsRoots& Roots() {
 
 void UseSysfsRoots(const posix::SysfsRoots& roots) { Roots() = roots; }
 
-}  // namespace bench
+}  // namespace testsupport
 
 namespace posix {
 
-const SysfsRoots& ConfiguredRoots() { return bench::Roots(); }
+const SysfsRoots& ConfiguredRoots() { return testsupport::Roots(); }
 
 }  // namespace posix

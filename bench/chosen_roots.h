@@ -3,8 +3,8 @@
 
 #include "platform/linux/devices/sysfs_scan.h"
 
-namespace bench {
+namespace testsupport {
 
 void UseSysfsRoots(const posix::SysfsRoots& roots);
 
-}  // namespace bench
+}  // namespace testsupport

@@ -56,7 +56,7 @@ std::size_t HeapInUse() {
 }
 
 void BM_ListSerialPorts(benchmark::State& state) {
-    bench::UseSysfsRoots(TheMachine().roots());
+    testsupport::UseSysfsRoots(TheMachine().roots());
     discovery::PortTable table;  // grows call after call, as the process's table does
     std::int32_t status = 1;
     const std::size_t heapBefore = HeapInUse();
@@ -88,7 +88,7 @@ BENCHMARK(BM_ScanSerialTtys)->Unit(benchmark::kMillisecond);
 
 // One property read of one interface, as the listing makes three for every port.
 void BM_ReadContainerId(benchmark::State& state) {
-    bench::UseSysfsRoots(TheMachine().roots());
+    testsupport::UseSysfsRoots(TheMachine().roots());
     const std::vector<posix::SerialTty> ttys = posix::ScanSerialTtys(TheMachine().roots());
     WString path(ttys.back().node.begin(), ttys.back().node.end());  // ASCII: the tree's own names
     for (auto _ : state) {

@@ -45,7 +45,7 @@ public:
         testsupport::DevNode node;
         node.target = pty_.slavePath();
         tree_.addUsbSerial("ttyUSB0", {}, 0, node);
-        bench::UseSysfsRoots({tree_.sysRoot(), tree_.devRoot()});
+        testsupport::UseSysfsRoots({tree_.sysRoot(), tree_.devRoot()});
         // Opened before the port takes the tty for itself: the raw writes go through it.
         raw_ = ::open(pty_.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         QEV_UART_PARAMS params{};

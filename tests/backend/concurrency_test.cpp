@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace backendtest;
+using namespace testsupport;
 
 TEST(Close, AWaitingReadEndsAbortedWhenAnotherThreadClosesThePort) {
     Watchdog dog("a read waiting while its port is closed");

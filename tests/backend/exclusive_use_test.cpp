@@ -18,7 +18,7 @@
 
 namespace {
 
-using backendtest::OpenPort;
+using testsupport::OpenPort;
 using testsupport::ChildConsole;
 using testsupport::RunChild;
 
@@ -64,11 +64,11 @@ TEST(ExclusiveUse, EndsWithTheHolderHoweverTheHolderEnds) {
         {"exit", [](HANDLE) { std::exit(3); }},
         {"Ctrl-C during a read",
          [](HANDLE port) {
-             backendtest::Requester reader([port] {
+             testsupport::Requester reader([port] {
                  std::string bytes;
-                 return backendtest::ReadOnce(port, bytes);
+                 return testsupport::ReadOnce(port, bytes);
              });
-             if (backendtest::BlockedInPoll(reader.tid())) ::kill(::getpid(), SIGINT);
+             if (testsupport::BlockedInPoll(reader.tid())) ::kill(::getpid(), SIGINT);
              reader.join();
          }},
     };
@@ -106,7 +106,7 @@ TEST(ExclusiveUse, EndsWithTheHolderHoweverTheHolderEnds) {
 // A child shares the parent's open of the port; neither its exit, with the static objects
 // destroyed, nor its closing the inherited handle lets the parent's hold go.
 TEST(ExclusiveUse, OnlyTheOpenerLetsGo) {
-    backendtest::PortOnPty p;
+    testsupport::PortOnPty p;
     const std::string path = p.pty.slavePath();
     const HANDLE port = p.port;
     struct Child {
@@ -131,7 +131,7 @@ TEST(ExclusiveUse, OnlyTheOpenerLetsGo) {
         EXPECT_EQ(OpenPort(path), INVALID_HANDLE_VALUE);
         EXPECT_EQ(platform::GetLastError(), ERROR_ACCESS_DENIED);
     }
-    ASSERT_TRUE(backendtest::WriteOnce(port, "held").ok);
+    ASSERT_TRUE(testsupport::WriteOnce(port, "held").ok);
     EXPECT_EQ(p.pty.receive(4), "held");
 }
 

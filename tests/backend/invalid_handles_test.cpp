@@ -59,7 +59,7 @@ void ExpectAllRefused(const std::vector<NamedHandle>& handles, const std::vector
 
 TEST(InvalidHandles, EveryPortCallRefusesEveryKindOfNonPort) {
     testsupport::PtyPair pty;
-    const HANDLE closedPort = backendtest::OpenPort(pty.slavePath());
+    const HANDLE closedPort = testsupport::OpenPort(pty.slavePath());
     ASSERT_NE(closedPort, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(platform::CloseHandle(closedPort));
     const HANDLE closedEvent = platform::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -83,7 +83,7 @@ TEST(InvalidHandles, EveryPortCallRefusesEveryKindOfNonPort) {
 TEST(InvalidHandles, CloseHandleAndSetConsoleModeRefuseWhatIsNotTheirs) {
     const HANDLE closedEvent = platform::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ASSERT_TRUE(platform::CloseHandle(closedEvent));
-    backendtest::PortOnPty p;
+    testsupport::PortOnPty p;
     int local = 0;
     const std::vector<NamedHandle> unknown = {
         {"null", nullptr},

@@ -6,6 +6,7 @@
 #include "platform/api.h"
 #include "platform/posix/base/handles.h"
 #include "posix/pty_pair.h"
+#include "wide_text.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace backendtest {
-
-inline WString Wide(const std::string& text) { return WString(text.begin(), text.end()); }
+namespace testsupport {
 
 inline HANDLE OpenPort(const std::string& path) {
     return platform::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -180,4 +179,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace backendtest
+}  // namespace testsupport

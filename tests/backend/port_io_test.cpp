@@ -8,13 +8,13 @@
 
 namespace {
 
-using backendtest::Outcome;
-using backendtest::PortOnPty;
-using backendtest::ReadOnce;
-using backendtest::Requester;
-using backendtest::StopOutput;
-using backendtest::Watchdog;
-using backendtest::WriteOnce;
+using testsupport::Outcome;
+using testsupport::PortOnPty;
+using testsupport::ReadOnce;
+using testsupport::Requester;
+using testsupport::StopOutput;
+using testsupport::Watchdog;
+using testsupport::WriteOnce;
 using namespace std::chrono_literals;
 
 TEST(Read, BytesSentTogetherComeBackFromOneRead) {
@@ -51,7 +51,7 @@ TEST(Read, AfterTheFirstByteTheIntervalEndsIt) {
         o.count = got == "ab" ? o.count : 0;
         return o;
     });
-    ASSERT_TRUE(backendtest::BlockedInPoll(reader.tid()));
+    ASSERT_TRUE(testsupport::BlockedInPoll(reader.tid()));
     // Nothing came: the read still waits, without limit, for its first byte.
     p.pty.send("ab");
     const Outcome o = reader.join();
@@ -152,7 +152,7 @@ TEST(Overlapped, RequestsNeedAnOverlappedABufferAndAnEventOrNone) {
     EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_HANDLE);
     // A zero-byte request completes at once, on waiting, with nothing.
     OVERLAPPED empty{};
-    const Outcome o = backendtest::Await(p.port, empty, platform::WriteFile(p.port, nullptr, 0, &count, &empty));
+    const Outcome o = testsupport::Await(p.port, empty, platform::WriteFile(p.port, nullptr, 0, &count, &empty));
     EXPECT_TRUE(o.ok);
     EXPECT_EQ(o.count, 0u);
 }

@@ -16,9 +16,9 @@
 
 namespace {
 
-using backendtest::OpenPort;
-using backendtest::PortOnPty;
-using backendtest::Wide;
+using testsupport::OpenPort;
+using testsupport::PortOnPty;
+using testsupport::Wide;
 
 // The slave as another program sees it, opened before the port takes it for itself.
 class Observer {
@@ -86,10 +86,10 @@ TEST(CreateFile, BytesPassUnchangedBothWays) {
     const std::string bytes("a\r\nb\n\x03\x1a\x7f\x00\xff", 11);
     p.pty.send(bytes);
     std::string got;
-    const backendtest::Outcome in = backendtest::ReadOnce(p.port, got);
+    const testsupport::Outcome in = testsupport::ReadOnce(p.port, got);
     ASSERT_TRUE(in.ok) << in.error;
     EXPECT_EQ(got, bytes);
-    ASSERT_TRUE(backendtest::WriteOnce(p.port, bytes).ok);
+    ASSERT_TRUE(testsupport::WriteOnce(p.port, bytes).ok);
     EXPECT_EQ(p.pty.receive(bytes.size()), bytes);
 }
 
@@ -98,7 +98,7 @@ TEST(CreateFile, APortHeldByAnyHandleIsRefusedAndTheFirstStaysUsable) {
     EXPECT_EQ(OpenPort(p.pty.slavePath()), INVALID_HANDLE_VALUE);
     EXPECT_EQ(platform::GetLastError(), ERROR_ACCESS_DENIED);
 
-    ASSERT_TRUE(backendtest::WriteOnce(p.port, "still").ok);
+    ASSERT_TRUE(testsupport::WriteOnce(p.port, "still").ok);
     EXPECT_EQ(p.pty.receive(5), "still");
 
     // Closing lets go at once: the next open succeeds.
@@ -376,7 +376,7 @@ TEST(SetCommState, ValuesTheDeviceCannotTakeChangeNothing) {
     // And the port is still in use afterwards.
     p.pty.send("ok");
     std::string got;
-    EXPECT_TRUE(backendtest::ReadOnce(p.port, got).ok);
+    EXPECT_TRUE(testsupport::ReadOnce(p.port, got).ok);
     EXPECT_EQ(got, "ok");
 }
 

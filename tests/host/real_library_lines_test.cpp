@@ -21,16 +21,16 @@
 namespace host {
 namespace {
 
-fake::Interface Port(const std::u16string& path, std::optional<std::u16string> name, bool systemContainer,
+testsupport::Interface Port(const std::u16string& path, std::optional<std::u16string> name, bool systemContainer,
                      std::optional<BYTE> restricted) {
-    return {path, name ? std::optional(fake::StringProperty(*name)) : std::nullopt,
-            fake::GuidProperty(systemContainer ? fake::kSystemContainer : fake::kOtherContainer),
-            restricted ? std::optional(fake::BooleanProperty(*restricted)) : std::nullopt};
+    return {path, name ? std::optional(testsupport::StringProperty(*name)) : std::nullopt,
+            testsupport::GuidProperty(systemContainer ? testsupport::kSystemContainer : testsupport::kOtherContainer),
+            restricted ? std::optional(testsupport::BooleanProperty(*restricted)) : std::nullopt};
 }
 
 // Two adapters; the port that the tests open is the second.
-fake::State& WithTwoAdapters() {
-    fake::State& os = fake::Reset();
+testsupport::State& WithTwoAdapters() {
+    testsupport::State& os = testsupport::Reset();
     os.interfaces = {Port(u"/dev/ttyUSB0", u"ttyUSB0", false, 0), Port(u"/dev/ttyUSB1", u"ttyUSB1", false, 0)};
     return os;
 }
@@ -44,20 +44,20 @@ struct Opened {
 // Each qev-uart command is a process of its own, which starts with an empty port table: a
 // table a scenario.
 Opened Open(std::int32_t number, discovery::PortTable&& table = {}) {
-    fake::Current().console.clear();
+    testsupport::Current().console.clear();
     QEV_UART_PARAMS params{};
     params.Dcb.BaudRate = 115200;
     params.ParamMask = QEV_UART_PARAMS::BaudSet;
     std::int32_t status = 1;
     const HANDLE handle = port::OpenPort(table, number, &params, &status);
-    return {fake::Stdout(), handle};
+    return {testsupport::Stdout(), handle};
 }
 
 std::string Listed(discovery::PortTable& table) {
-    fake::Current().console.clear();
+    testsupport::Current().console.clear();
     std::int32_t status = 1;
     discovery::ListSerialPorts(table, &status);
-    return fake::Stdout();
+    return testsupport::Stdout();
 }
 
 std::string Listed() {
@@ -98,7 +98,7 @@ TEST(RealOpenLines, EachFailedStepIsReadWithItsCode) {
         SCOPED_TRACE(std::string(row.call) + " #" + std::to_string(row.occurrence) + " fails with " +
                      std::to_string(row.code));
         WithTwoAdapters();
-        fake::Inject(row.call, row.occurrence, {row.result, row.code, {}});
+        testsupport::Inject(row.call, row.occurrence, {row.result, row.code, {}});
         const Opened opened = Open(2);
         SCOPED_TRACE(opened.lines);
 
@@ -170,8 +170,8 @@ const std::vector<Expected> kFourPorts = {
     {"/dev/\xc3\xa9", "\xc3\xa9", true, true, false},
 };
 
-fake::State& WithFourPorts() {
-    fake::State& os = fake::Reset();
+testsupport::State& WithFourPorts() {
+    testsupport::State& os = testsupport::Reset();
     os.interfaces = {Port(u"/dev/ttyS4", u"ttyS4", true, 0), Port(u"/dev/ttyUSB0", std::nullopt, false, 0),
                      Port(u"/dev/ttyUSB1", u"ttyUSB1", false, 0xFF),
                      Port(u"/dev/\u00e9", u"\u00e9", true, std::nullopt)};
@@ -207,21 +207,21 @@ TEST(RealListing, ReadsEachBlockAndNumbersThePortsAsTheLibraryDoes) {
 }
 
 TEST(RealListing, LinesOutsideTheBlocksAreNoPort) {
-    fake::Reset();
+    testsupport::Reset();
     EXPECT_TRUE(ParseListing(Listed()).empty()) << "no port present";
 
     // Both queries fail and report no length.
     WithFourPorts();
-    fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {0x13, 0, ULONG{0}});
+    testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {0x13, 0, ULONG{0}});
     std::string text = Listed();
     EXPECT_TRUE(ParseListing(text).empty()) << text;
 
     // The list query fails after filling the buffer: the blocks still come, after its lines.
-    fake::State& os = WithFourPorts();
+    testsupport::State& os = WithFourPorts();
     std::u16string leftovers;
-    for (const fake::Interface& i : os.interfaces) leftovers += i.path + u'\0';
+    for (const testsupport::Interface& i : os.interfaces) leftovers += i.path + u'\0';
     os.listLeftovers = leftovers + u'\0';
-    fake::Inject("CM_Get_Device_Interface_ListW", 1, {0x1f, 0, {}});
+    testsupport::Inject("CM_Get_Device_Interface_ListW", 1, {0x1f, 0, {}});
     text = Listed();
     ASSERT_EQ(text.rfind("Failed to get device interface list.", 0), 0u) << text;
     ExpectPorts(ParseListing(text), kFourPorts);
@@ -244,7 +244,7 @@ TEST(RealRaises, ADisconnectedDeviceIsSaidInWords) {
                      std::to_string(raise.code));
         WithTwoAdapters();
         const HANDLE port = Open(1).handle;
-        fake::Inject(raise.call, 1, {0, raise.code, {}});
+        testsupport::Inject(raise.call, 1, {0, raise.code, {}});
         std::string message;
         try {
             std::int32_t status = 1;

@@ -13,7 +13,6 @@
 
 namespace {
 
-using namespace testlibrary;
 using namespace testsupport;
 
 std::string Raised(const std::function<void()>& call) {

@@ -17,7 +17,6 @@
 
 namespace {
 
-using namespace testlibrary;
 using namespace testsupport;
 using testing::HasSubstr;
 

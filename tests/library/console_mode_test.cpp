@@ -9,7 +9,7 @@ namespace {
 using testing::HasSubstr;
 using testsupport::ChildConsole;
 using testsupport::RunChild;
-using testlibrary::ReportRaise;
+using testsupport::ReportRaise;
 
 void ReadInvalid() {
     std::vector<unsigned char> bytes{1, 2};

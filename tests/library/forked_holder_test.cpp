@@ -14,7 +14,6 @@
 
 namespace {
 
-using namespace testlibrary;
 using namespace testsupport;
 
 std::string ReadOnce(HANDLE port) {

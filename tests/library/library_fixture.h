@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-namespace testlibrary {
+namespace testsupport {
 
 // Runs `call` and prints "raised: <message>" (UTF-8, ASCII messages only) when it raises.
 inline void ReportRaise(const std::function<void()>& call) {
@@ -40,4 +40,4 @@ inline testsupport::DevNode LeadingTo(const testsupport::PtyPair& pty) {
             GTEST_SKIP() << "needs a private mount namespace: " << *reason;         \
     } while (false)
 
-}  // namespace testlibrary
+}  // namespace testsupport

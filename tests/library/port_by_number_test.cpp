@@ -23,8 +23,8 @@ using testsupport::PtyPair;
 using testsupport::RunChild;
 using testsupport::SysfsTree;
 using testsupport::WithoutCarriageReturns;
-using testlibrary::LeadingTo;
-using testlibrary::ReportRaise;
+using testsupport::LeadingTo;
+using testsupport::ReportRaise;
 
 QEV_UART_PARAMS Baud(std::uint32_t baud) {
     QEV_UART_PARAMS params{};

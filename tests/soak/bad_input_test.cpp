@@ -36,7 +36,7 @@ std::string Outcome(const std::function<std::string()>& call) {
     try {
         return call();
     } catch (const wexception& e) {
-        return soak::Message(e);
+        return testsupport::Message(e);
     }
 }
 
@@ -48,7 +48,7 @@ struct NamedHandle {
 TEST(BadInput, HandlesThatNameNoOpenPortAreRaisedOrRefusedByEveryExport) {
     testsupport::PtyPair pty;
     const auto run = RunChild(ChildConsole::Terminal, [&] {
-        const HANDLE closed = soak::OpenAsTheLibraryDoes(pty.slavePath());
+        const HANDLE closed = testsupport::OpenAsTheLibraryDoes(pty.slavePath());
         std::int32_t status = 9;
         QEV_UART_Close(closed, &status);
         int local = 0;
@@ -77,7 +77,7 @@ TEST(BadInput, HandlesThatNameNoOpenPortAreRaisedOrRefusedByEveryExport) {
             const std::int32_t result = QEV_UART_Close(h.handle, &closeStatus);
             std::printf("close %s: %d, status %d\n", h.name, result != 0 ? 1 : 0, closeStatus);
         }
-        return soak::LeaksFound() ? 12 : 0;
+        return testsupport::LeaksFound() ? 12 : 0;
     });
     EXPECT_EQ(run.exitCode, 0);
     std::string expected;
@@ -94,7 +94,7 @@ TEST(BadInput, HandlesThatNameNoOpenPortAreRaisedOrRefusedByEveryExport) {
 TEST(BadInput, WriteCountsOutsideOneTo1023RaiseBeforeAnythingIsReadOrSent) {
     testsupport::PtyPair pty;
     const auto run = RunChild(ChildConsole::Terminal, [&] {
-        const HANDLE port = soak::OpenAsTheLibraryDoes(pty.slavePath());
+        const HANDLE port = testsupport::OpenAsTheLibraryDoes(pty.slavePath());
         // Exactly 1023 units: the address sanitizer sees any read beyond them.
         const std::unique_ptr<WCHAR[]> text(new WCHAR[1023]);
         std::fill_n(text.get(), 1023, u'a');
@@ -108,7 +108,7 @@ TEST(BadInput, WriteCountsOutsideOneTo1023RaiseBeforeAnythingIsReadOrSent) {
         }
         std::int32_t status = 9;
         QEV_UART_Close(port, &status);
-        return soak::LeaksFound() ? 12 : 0;
+        return testsupport::LeaksFound() ? 12 : 0;
     });
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(WithoutCarriageReturns(run.output),
@@ -143,7 +143,7 @@ TEST_F(BadInputInPrivateSystem, PortNumbersNamingNoEntryAreRefused) {
             const HANDLE port = QEV_UART_Open(number, &params, &status);
             std::printf("port %d: status %d, %s\n", number, status, port == nullptr ? "null" : "a handle");
         }
-        return soak::LeaksFound() ? 12 : 0;
+        return testsupport::LeaksFound() ? 12 : 0;
     });
     EXPECT_EQ(run.exitCode, 0);
     std::string expected;
@@ -212,7 +212,7 @@ TEST_F(BadInputInPrivateSystem, LineSettingsNoDeviceTakesAreRefusedAndThePortSta
                 std::printf("unchanged %d, baud %u, %s\n", unchanged ? 1 : 0, after.BaudRate, written.c_str());
                 QEV_UART_Close(port, &status);
             }
-            return soak::LeaksFound() ? 12 : 0;
+            return testsupport::LeaksFound() ? 12 : 0;
         },
         240000);
     const std::string heard = peer.result(10000);

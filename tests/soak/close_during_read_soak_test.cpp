@@ -30,14 +30,14 @@ struct Tally {
 };
 
 void ReadEndedByClose(const testsupport::PtyPair& pty, Tally& tally) {
-    const HANDLE port = soak::OpenAsTheLibraryDoes(pty.slavePath());
-    const auto object = soak::Track(port);
+    const HANDLE port = testsupport::OpenAsTheLibraryDoes(pty.slavePath());
+    const auto object = testsupport::Track(port);
     std::vector<unsigned char> bytes{7};
     std::atomic<pid_t> tid{0};
     std::int32_t result = -1;
     bool raised = false;
     std::thread reader([&] {
-        tid.store(backendtest::ThreadId());
+        tid.store(testsupport::ThreadId());
         try {
             result = QEV_UART_Read(port, &bytes);
         } catch (const wexception&) {
@@ -45,13 +45,13 @@ void ReadEndedByClose(const testsupport::PtyPair& pty, Tally& tally) {
         }
     });
     while (tid.load() == 0) std::this_thread::yield();
-    if (!backendtest::BlockedInPoll(tid.load())) ++tally.notWaiting;
+    if (!testsupport::BlockedInPoll(tid.load())) ++tally.notWaiting;
     std::int32_t status = 9;
     const std::int32_t closed = QEV_UART_Close(port, &status);
     reader.join();
     const bool quiet = closed != 0 && status == 0 && result == 0 && !raised && bytes == std::vector<unsigned char>{7};
     ++(quiet ? tally.quiet : tally.other);
-    if (!soak::Released(port, object)) ++tally.unreleased;
+    if (!testsupport::Released(port, object)) ++tally.unreleased;
 }
 
 TEST(CloseDuringReadSoak, AThousandWaitingReadsEndedByACloseAllReturnQuietly) {
@@ -62,11 +62,11 @@ TEST(CloseDuringReadSoak, AThousandWaitingReadsEndedByACloseAllReturnQuietly) {
             Tally tally;
             ReadEndedByClose(pty, tally);  // the pools of the backend and the runtime fill here
             tally = Tally{};
-            const int descriptors = soak::OpenDescriptors();
+            const int descriptors = testsupport::OpenDescriptors();
             for (int i = 0; i < kCycles; ++i) ReadEndedByClose(pty, tally);
             std::printf("quiet %d other %d unreleased %d not-waiting %d descriptors %d -> %d\n", tally.quiet,
-                        tally.other, tally.unreleased, tally.notWaiting, descriptors, soak::OpenDescriptors());
-            return soak::LeaksFound() ? 12 : 0;
+                        tally.other, tally.unreleased, tally.notWaiting, descriptors, testsupport::OpenDescriptors());
+            return testsupport::LeaksFound() ? 12 : 0;
         },
         120000);
     EXPECT_EQ(run.exitCode, 0) << run.output;

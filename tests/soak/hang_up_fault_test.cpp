@@ -22,7 +22,7 @@ using testsupport::ChildConsole;
 using testsupport::RunChild;
 
 constexpr int kRepeats = 50;
-using backendtest::kXoff;
+using testsupport::kXoff;
 
 // Runs `call` on a thread of its own until it waits in poll, hangs the line up and returns
 // what the call raised ("returned" when it did not raise).
@@ -30,15 +30,15 @@ std::string RaisedWhenHungUp(testsupport::PtyPair& pty, const std::function<void
     std::atomic<pid_t> tid{0};
     std::string outcome = "returned";
     std::thread caller([&] {
-        tid.store(backendtest::ThreadId());
+        tid.store(testsupport::ThreadId());
         try {
             call();
         } catch (const wexception& e) {
-            outcome = soak::Message(e);
+            outcome = testsupport::Message(e);
         }
     });
     while (tid.load() == 0) std::this_thread::yield();
-    if (!backendtest::BlockedInPoll(tid.load())) outcome = "never waited";
+    if (!testsupport::BlockedInPoll(tid.load())) outcome = "never waited";
     pty.hangUp();
     caller.join();
     return outcome;
@@ -64,7 +64,7 @@ bool HoldOutput(HANDLE port, testsupport::PtyPair& pty) {
 int HangUps(bool duringWrite) {
     for (int i = 0; i < kRepeats; ++i) {
         testsupport::PtyPair pty;
-        const HANDLE port = soak::OpenAsTheLibraryDoes(pty.slavePath());
+        const HANDLE port = testsupport::OpenAsTheLibraryDoes(pty.slavePath());
         std::vector<unsigned char> bytes{7};
         std::int32_t status = 9;
         if (duringWrite && !HoldOutput(port, pty)) return 3;
@@ -77,7 +77,7 @@ int HangUps(bool duringWrite) {
         std::printf("%s | kept %zu status %d closed %d %d\n", outcome.c_str(), bytes.size(), status, closed != 0 ? 1 : 0,
                     closeStatus);
     }
-    return soak::LeaksFound() ? 12 : 0;
+    return testsupport::LeaksFound() ? 12 : 0;
 }
 
 std::string Repeated(const std::string& line) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace soak {
+namespace testsupport {
 
 // QEV_UART_Read in a loop until `size` bytes have come from the peer; the child compares.
 inline void ReadThroughTheLibrary(std::size_t size, int timeoutMs) {
@@ -61,4 +61,4 @@ inline void ReadThroughTheLibrary(std::size_t size, int timeoutMs) {
     ::testing::Test::RecordProperty("read_calls", calls);
 }
 
-}  // namespace soak
+}  // namespace testsupport

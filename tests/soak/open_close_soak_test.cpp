@@ -14,12 +14,12 @@ constexpr int kWarmUp = 100;  // lets the backend's and the runtime's pools reac
 
 // One cycle; false, with the reason recorded, when any step fails.
 bool Cycle(const testsupport::PtyPair& pty) {
-    const HANDLE port = soak::OpenAsTheLibraryDoes(pty.slavePath());
+    const HANDLE port = testsupport::OpenAsTheLibraryDoes(pty.slavePath());
     if (port == INVALID_HANDLE_VALUE) {
         ADD_FAILURE() << "open failed with " << platform::GetLastError();
         return false;
     }
-    const auto portObject = soak::Track(port);
+    const auto portObject = testsupport::Track(port);
     DCB dcb{};
     EXPECT_TRUE(platform::GetCommState(port, &dcb));
     EXPECT_TRUE(platform::SetCommState(port, &dcb));
@@ -38,18 +38,18 @@ bool Cycle(const testsupport::PtyPair& pty) {
     EXPECT_TRUE(platform::CloseHandle(event));
     EXPECT_TRUE(platform::CloseHandle(port));
     EXPECT_EQ(posix::Find(event), nullptr);
-    EXPECT_TRUE(soak::Released(port, portObject)) << "the port outlived its handle";
+    EXPECT_TRUE(testsupport::Released(port, portObject)) << "the port outlived its handle";
     return !::testing::Test::HasFailure();
 }
 
 TEST(OpenCloseSoak, TenThousandCyclesLeaveNoDescriptorHeapOrObjectBehind) {
     testsupport::PtyPair pty;
     for (int i = 0; i < kWarmUp; ++i) ASSERT_TRUE(Cycle(pty));
-    const int descriptors = soak::OpenDescriptors();
-    const std::size_t heap = soak::HeapInUse();
+    const int descriptors = testsupport::OpenDescriptors();
+    const std::size_t heap = testsupport::HeapInUse();
     for (int i = 0; i < kCycles; ++i) ASSERT_TRUE(Cycle(pty)) << "cycle " << i;
-    EXPECT_EQ(soak::OpenDescriptors(), descriptors);
-    EXPECT_EQ(soak::HeapInUse(), heap);
+    EXPECT_EQ(testsupport::OpenDescriptors(), descriptors);
+    EXPECT_EQ(testsupport::HeapInUse(), heap);
     RecordProperty("cycles", kCycles);
     RecordProperty("descriptors", descriptors);
     RecordProperty("heap_bytes", static_cast<int>(heap));

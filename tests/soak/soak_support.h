@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace soak {
+namespace testsupport {
 
 // Entries of /proc/self/fd, less the one reading the directory takes.
 inline int OpenDescriptors() {
@@ -83,4 +83,4 @@ inline std::string Message(const wexception& e) {
     return text;
 }
 
-}  // namespace soak
+}  // namespace testsupport

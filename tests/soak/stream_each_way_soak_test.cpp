@@ -20,7 +20,7 @@ std::string ReadAll(HANDLE port, std::size_t size, int& requests) {
     std::string all;
     while (all.size() < size) {
         std::string got;
-        const backendtest::Outcome o = backendtest::ReadOnce(port, got);
+        const testsupport::Outcome o = testsupport::ReadOnce(port, got);
         ++requests;
         if (!o.ok) {
             ADD_FAILURE() << "read failed with " << o.error << " after " << all.size() << " bytes";
@@ -35,7 +35,7 @@ std::string ReadAll(HANDLE port, std::size_t size, int& requests) {
 bool WriteAll(HANDLE port, const std::string& bytes, int& requests) {
     for (std::size_t at = 0; at < bytes.size(); at += kWriteUnits) {
         const std::string piece = bytes.substr(at, kWriteUnits);
-        const backendtest::Outcome o = backendtest::WriteOnce(port, piece);
+        const testsupport::Outcome o = testsupport::WriteOnce(port, piece);
         ++requests;
         if (!o.ok || o.count != piece.size()) {
             ADD_FAILURE() << "write failed with " << o.error << " at byte " << at;
@@ -46,12 +46,12 @@ bool WriteAll(HANDLE port, const std::string& bytes, int& requests) {
 }
 
 TEST(StreamSoak, AMebibyteEachWayAtOnceThroughOneHandleArrivesWholeAndInOrder) {
-    backendtest::Watchdog dog("a mebibyte each way", std::chrono::seconds(120));
+    testsupport::Watchdog dog("a mebibyte each way", std::chrono::seconds(120));
     testsupport::PtyPair pty;
-    const HANDLE port = soak::OpenAsTheLibraryDoes(pty.slavePath());
+    const HANDLE port = testsupport::OpenAsTheLibraryDoes(pty.slavePath());
     ASSERT_NE(port, INVALID_HANDLE_VALUE);
-    const std::string in = soak::Stream(kMebibyte, 0x1234567u, false);
-    const std::string out = soak::Stream(kMebibyte, 0x89ABCDEu, false);
+    const std::string in = testsupport::Stream(kMebibyte, 0x1234567u, false);
+    const std::string out = testsupport::Stream(kMebibyte, 0x89ABCDEu, false);
 
     std::string heard;
     std::thread peerSends([&] { pty.send(in); });

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(StreamSoakLong, AMebibyteFromThePeerThroughLibraryReadsArrivesWholeAndInOrder) {
-    soak::ReadThroughTheLibrary(1 << 20, 60 * 60 * 1000);
+    testsupport::ReadThroughTheLibrary(1 << 20, 60 * 60 * 1000);
 }
 
 }  // namespace

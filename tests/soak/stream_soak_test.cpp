@@ -24,13 +24,13 @@ constexpr std::size_t kWriteUnits = 1023;
 
 TEST(StreamSoak, AMebibyteFromTheHostIn1023UnitWritesArrivesWholeAndInOrder) {
     testsupport::PtyPair pty;
-    const std::string out = soak::Stream(kMebibyte, 0x2468ACEu, true);
+    const std::string out = testsupport::Stream(kMebibyte, 0x2468ACEu, true);
     testsupport::PeerProcess peer([&] { return pty.receive(kMebibyte, 120000); });
     const auto run = RunChild(
         ChildConsole::Terminal,  // the write sets the console mode of standard input
         [&] {
-            const HANDLE port = soak::OpenAsTheLibraryDoes(pty.slavePath());
-            const std::vector<WCHAR> units = soak::Units(out);
+            const HANDLE port = testsupport::OpenAsTheLibraryDoes(pty.slavePath());
+            const std::vector<WCHAR> units = testsupport::Units(out);
             int calls = 0;
             try {
                 for (std::size_t at = 0; at < units.size(); at += kWriteUnits) {
@@ -41,13 +41,13 @@ TEST(StreamSoak, AMebibyteFromTheHostIn1023UnitWritesArrivesWholeAndInOrder) {
                     if (status != 0) return 2;
                 }
             } catch (const wexception& e) {
-                std::printf("raised: %s\n", soak::Message(e).c_str());
+                std::printf("raised: %s\n", testsupport::Message(e).c_str());
                 return 3;
             }
             std::int32_t status = 9;
             QEV_UART_Close(port, &status);
             std::printf("calls %d\n", calls);
-            return soak::LeaksFound() ? 12 : 0;
+            return testsupport::LeaksFound() ? 12 : 0;
         },
         120000);
     const std::string heard = peer.result(10000);
@@ -59,7 +59,7 @@ TEST(StreamSoak, AMebibyteFromTheHostIn1023UnitWritesArrivesWholeAndInOrder) {
 }
 
 TEST(StreamSoak, SixteenKibibytesFromThePeerThroughLibraryReadsArriveWholeAndInOrder) {
-    soak::ReadThroughTheLibrary(16 * 1024, 120000);
+    testsupport::ReadThroughTheLibrary(16 * 1024, 120000);
 }
 
 }  // namespace

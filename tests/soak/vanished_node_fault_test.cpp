@@ -61,7 +61,7 @@ std::string ListVanishOpen(const std::vector<std::string>& vanish) {
         status = 9;
         const HANDLE port = QEV_UART_Open(1, &params, &status);
         std::printf("open status %d invalid %d\n", status, port == INVALID_HANDLE_VALUE ? 1 : 0);
-        return soak::LeaksFound() ? 12 : 0;
+        return testsupport::LeaksFound() ? 12 : 0;
     });
     EXPECT_EQ(run.exitCode, 0);
     return WithoutCarriageReturns(run.output);

@@ -6,10 +6,10 @@
 
 namespace {
 
-using Writer = fake::ConsoleWrite::Writer;
+using Writer = testsupport::ConsoleWrite::Writer;
 
 TEST(ConsoleWriters, EachLineGoesThroughItsOwnWriterInOrder) {
-    fake::State& os = fake::Reset();
+    testsupport::State& os = testsupport::Reset();
     messages::PrintWide(u"Opening port '%s'\n", {u"/dev/ttyUSB0"});
     messages::StreamLine({u"SetupComm() failed. (GetLastError() = ", std::uint32_t{1450}, u")."});
     messages::PrintNarrow("ParamMask.BaudSet %d :: Dcb.BaudRate : %d\n", {std::uint32_t{0}, std::uint32_t{0xFFFFFFFF}});
@@ -20,7 +20,7 @@ TEST(ConsoleWriters, EachLineGoesThroughItsOwnWriterInOrder) {
     EXPECT_EQ(os.console[1].writer, Writer::StreamLine);
     EXPECT_EQ(os.console[2].writer, Writer::Narrow);
     EXPECT_EQ(os.console[3].writer, Writer::WideChecked);
-    EXPECT_EQ(fake::Stdout(),
+    EXPECT_EQ(testsupport::Stdout(),
               "Opening port '/dev/ttyUSB0'\n"
               "SetupComm() failed. (GetLastError() = 1450).\n"
               "ParamMask.BaudSet 0 :: Dcb.BaudRate : -1\n"
@@ -28,7 +28,7 @@ TEST(ConsoleWriters, EachLineGoesThroughItsOwnWriterInOrder) {
 }
 
 TEST(ConsoleWriters, StreamLineNumbersAreDecimalAndPiecesKeepTheirLineBreaks) {
-    fake::State& os = fake::Reset();
+    testsupport::State& os = testsupport::Reset();
     messages::StreamLine({u"Failed to get device interface list.\nlength = ", std::uint32_t{0}, u", cr = ",
                          std::uint32_t{26}});
     ASSERT_EQ(os.console.size(), 1u) << "one stream line, one flush";

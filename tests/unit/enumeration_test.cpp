@@ -9,20 +9,20 @@
 
 namespace {
 
-using unit_fixture::RaisedBy;
+using testsupport::RaisedBy;
 using discovery::EnumerateComPorts;
 using discovery::FailurePolicy;
 using discovery::PortTable;
 using testing::ElementsAre;
-using unit_fixture::BuiltInPort;
-using unit_fixture::Entries;
-using unit_fixture::UsbAdapter;
+using testsupport::BuiltInPort;
+using testsupport::Entries;
+using testsupport::UsbAdapter;
 
 const std::u16string kA = u"/dev/ttyS4";
 const std::u16string kB = u"/dev/ttyUSB0";
 
-fake::State& WithTwoPorts() {
-    fake::State& os = fake::Reset();
+testsupport::State& WithTwoPorts() {
+    testsupport::State& os = testsupport::Reset();
     os.interfaces = {BuiltInPort(kA, u"ttyS4"), UsbAdapter(kB, u"ttyUSB0")};
     return os;
 }
@@ -34,13 +34,13 @@ TEST(Enumeration, QueriesPresentComPortsWithTheSizeItWasGiven) {
     EXPECT_TRUE(discovery::WalkSerialInterfaces(FailurePolicy::Raise, [&](const std::u16string& p) { walked.push_back(p); }));
     EXPECT_THAT(walked, ElementsAre(kA, kB));
     const std::string length = std::to_string(kA.size() + 1 + kB.size() + 1 + 1);
-    EXPECT_THAT(fake::Current().journal,
+    EXPECT_THAT(testsupport::Current().journal,
                 ElementsAre("CM_Get_Device_Interface_List_SizeW(comport, null, 0)",
                             "CM_Get_Device_Interface_ListW(comport, null, buffer, " + length + ", 0)"));
 }
 
 TEST(Enumeration, OneInterfaceNeedsItsLengthPlusTwo) {
-    fake::State& os = fake::Reset();
+    testsupport::State& os = testsupport::Reset();
     os.interfaces = {UsbAdapter(kB, u"ttyUSB0")};
     int visits = 0;
     discovery::WalkSerialInterfaces(FailurePolicy::Raise, [&](const std::u16string& p) {
@@ -53,14 +53,14 @@ TEST(Enumeration, OneInterfaceNeedsItsLengthPlusTwo) {
 
 TEST(Enumeration, AnEmptyListIsANoticeAndLeavesTheTableAlone) {
     for (FailurePolicy policy : {FailurePolicy::Print, FailurePolicy::Raise}) {
-        fake::Reset();  // size answer 1: the one-unit zero buffer
+        testsupport::Reset();  // size answer 1: the one-unit zero buffer
         bool visited = false;
         EXPECT_FALSE(discovery::WalkSerialInterfaces(policy, [&](const std::u16string&) { visited = true; }));
         EXPECT_FALSE(visited);
-        EXPECT_EQ(fake::Stdout(), "No serial devices were found.\n");
+        EXPECT_EQ(testsupport::Stdout(), "No serial devices were found.\n");
     }
     PortTable table;
-    fake::Reset();
+    testsupport::Reset();
     EnumerateComPorts(table);
     EXPECT_EQ(table.Count(), 0u);
     WithTwoPorts();
@@ -77,7 +77,7 @@ TEST(Enumeration, EveryEnumerationAppendsAgain) {
     EXPECT_THAT(Entries(table), ElementsAre(kA, kB, kA, kB));
     discovery::ListSerialPorts(table, &status);
     EXPECT_EQ(table.Count(), 6u);
-    fake::Current().interfaces.clear();
+    testsupport::Current().interfaces.clear();
     EnumerateComPorts(table);
     EXPECT_EQ(table.Count(), 6u) << "a removed device keeps its entries";
     EXPECT_EQ(table.At(4), kA);
@@ -85,43 +85,43 @@ TEST(Enumeration, EveryEnumerationAppendsAgain) {
 
 TEST(EnumerateComPorts, RaisesOnFailingQueries) {
     WithTwoPorts();
-    fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {0x13, 0, ULONG{0}});
+    testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {0x13, 0, ULONG{0}});
     PortTable table;
     EXPECT_EQ(RaisedBy([&] { EnumerateComPorts(table); }),
               u"Failed to get size of device interface list. (length = 0, cr = 0x13)");
 
     WithTwoPorts();
-    fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {CR_SUCCESS, 0, ULONG{0}});
+    testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {CR_SUCCESS, 0, ULONG{0}});
     EXPECT_EQ(RaisedBy([&] { EnumerateComPorts(table); }),
               u"Failed to get size of device interface list. (length = 0, cr = 0x0)")
         << "a zero length is a failure too";
 
     WithTwoPorts();
-    fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {CR_SUCCESS, 0, ULONG{5}});  // the list has grown since
+    testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {CR_SUCCESS, 0, ULONG{5}});  // the list has grown since
     EXPECT_EQ(RaisedBy([&] { EnumerateComPorts(table); }),
               u"Failed to get device interface list. (length = 5, cr = 0x1a)");
     EXPECT_EQ(table.Count(), 0u);
 }
 
 TEST(EnumerateComPorts, AnUnreadableContainerStopsBeforeItsPathIsAppended) {
-    fake::State& os = WithTwoPorts();
+    testsupport::State& os = WithTwoPorts();
     os.interfaces.push_back(UsbAdapter(u"/dev/ttyACM0", u"ttyACM0"));
     os.interfaces[1].containerId.reset();
     PortTable table;
     EXPECT_EQ(RaisedBy([&] { EnumerateComPorts(table); }),
               u"Failed to get containerId. (cr = 0x25, DeviceInterface = /dev/ttyUSB0)");
     EXPECT_THAT(Entries(table), ElementsAre(kA));
-    EXPECT_TRUE(fake::Stdout().empty());
+    EXPECT_TRUE(testsupport::Stdout().empty());
 }
 
 TEST(ListingEnumeration, FailingQueriesArePrintedInDecimalAndTheListingGoesOn) {
     WithTwoPorts();
-    fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {26, 0, ULONG{40}});
-    fake::Inject("CM_Get_Device_Interface_ListW", 1, {26, 0, {}});
+    testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {26, 0, ULONG{40}});
+    testsupport::Inject("CM_Get_Device_Interface_ListW", 1, {26, 0, {}});
     PortTable table;
     std::int32_t status = 0;
     discovery::ListSerialPorts(table, &status);
-    EXPECT_EQ(fake::Stdout(),
+    EXPECT_EQ(testsupport::Stdout(),
               "Failed to get size of device interface list.\nlength = 40, cr = 26\n"
               "Failed to get device interface list.\nlength = 40, cr = 26\n"
               "No serial devices were found.\n")
@@ -133,30 +133,30 @@ TEST(ListingEnumeration, FailingQueriesArePrintedInDecimalAndTheListingGoesOn) {
 // A failed list query that filled the whole buffer without a terminating unit: the walk
 // takes the buffer's last unit as the end and reads nothing beyond it.
 TEST(ListingEnumeration, AListWithoutItsTerminatorIsWalkedWithinTheBuffer) {
-    fake::State& os = WithTwoPorts();
+    testsupport::State& os = WithTwoPorts();
     const WString leftovers = WString(kB) + u"X";  // no zero anywhere
     const ULONG length = static_cast<ULONG>(leftovers.size());
-    fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {0, 0, length});
-    fake::Inject("CM_Get_Device_Interface_ListW", 1, {26, 0, {}});
+    testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {0, 0, length});
+    testsupport::Inject("CM_Get_Device_Interface_ListW", 1, {26, 0, {}});
     os.listLeftovers = leftovers + u"/dev/ttyS9";  // and more than the buffer holds
     PortTable table;
     std::int32_t status = 1;
     discovery::ListSerialPorts(table, &status);
     EXPECT_EQ(status, 0);
     EXPECT_THAT(Entries(table), ElementsAre(kB));
-    EXPECT_EQ(fake::Stdout(), "Failed to get device interface list.\nlength = " + std::to_string(length) +
-                                  ", cr = 26\n" + fake::Utf8(kB) + "\n    PortName: ttyUSB0\n"
+    EXPECT_EQ(testsupport::Stdout(), "Failed to get device interface list.\nlength = " + std::to_string(length) +
+                                  ", cr = 26\n" + testsupport::Utf8(kB) + "\n    PortName: ttyUSB0\n"
                                   "    In System Container: FALSE\n    Restricted: FALSE\n    UWP Accessible: TRUE\n\n");
 }
 
 TEST(ListingEnumeration, ASizeOfZeroMeansNoBufferAndAnEmptyList) {
     WithTwoPorts();
-    fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {0x13, 0, ULONG{0}});
+    testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {0x13, 0, ULONG{0}});
     PortTable table;
     std::int32_t status = 0;
     discovery::ListSerialPorts(table, &status);
-    EXPECT_THAT(fake::Current().journal, testing::Contains("CM_Get_Device_Interface_ListW(comport, null, null, 0, 0)"));
-    EXPECT_EQ(fake::Stdout(),
+    EXPECT_THAT(testsupport::Current().journal, testing::Contains("CM_Get_Device_Interface_ListW(comport, null, null, 0, 0)"));
+    EXPECT_EQ(testsupport::Stdout(),
               "Failed to get size of device interface list.\nlength = 0, cr = 19\n"
               "Failed to get device interface list.\nlength = 0, cr = 3\n"
               "No serial devices were found.\n");

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(LibraryVersion, WritesExactlyTwoBytesAndStatusZero) {
-    fake::Reset();
+    testsupport::Reset();
     std::uint16_t words[2] = {0xAAAA, 0xBBBB};
     std::int32_t status = 7;
     for (int call = 0; call < 2; ++call) {
@@ -17,11 +17,11 @@ TEST(LibraryVersion, WritesExactlyTwoBytesAndStatusZero) {
         EXPECT_EQ(words[1], 0xBBBB);
         EXPECT_EQ(status, 0);
     }
-    EXPECT_TRUE(fake::Stdout().empty());
+    EXPECT_TRUE(testsupport::Stdout().empty());
 }
 
 TEST(Close, ReturnsWhatTheSystemSaidAndAlwaysStatusZero) {
-    fake::State& os = fake::Reset();
+    testsupport::State& os = testsupport::Reset();
     os.interfaces.push_back({u"/dev/ttyUSB0", {}, {}, {}});
     HANDLE port = platform::CreateFileW(u"/dev/ttyUSB0", 0, 0, nullptr, 0, 0, nullptr);
 
@@ -32,8 +32,8 @@ TEST(Close, ReturnsWhatTheSystemSaidAndAlwaysStatusZero) {
     status = 5;
     EXPECT_EQ(QEV_UART_Close(port, &status), 0) << "a handle closed twice is refused";
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(fake::Current().journal.back(), "CloseHandle(port#1)") << "the handle goes to the system unchanged";
-    EXPECT_TRUE(fake::Stdout().empty());
+    EXPECT_EQ(testsupport::Current().journal.back(), "CloseHandle(port#1)") << "the handle goes to the system unchanged";
+    EXPECT_TRUE(testsupport::Stdout().empty());
 }
 
 }  // namespace

@@ -9,15 +9,15 @@
 namespace {
 
 TEST(FakeInjection, ANameThatNoCallReadsFailsTheTest) {
-    fake::Reset();
-    EXPECT_NONFATAL_FAILURE(fake::Inject("CreateFile", 1, {}), "no call named CreateFile takes an injection");
-    EXPECT_NONFATAL_FAILURE(fake::Inject("Sleep", 1, {}), "no call named Sleep takes an injection");
-    EXPECT_TRUE(fake::Current().injections.empty());
+    testsupport::Reset();
+    EXPECT_NONFATAL_FAILURE(testsupport::Inject("CreateFile", 1, {}), "no call named CreateFile takes an injection");
+    EXPECT_NONFATAL_FAILURE(testsupport::Inject("Sleep", 1, {}), "no call named Sleep takes an injection");
+    EXPECT_TRUE(testsupport::Current().injections.empty());
 }
 
 TEST(FakeInjection, ACallsOwnNameReplacesTheResultOfThatOccurrence) {
-    fake::Reset();
-    fake::Inject("CreateEventW", 2, {0, ERROR_NOT_ENOUGH_MEMORY, {}});
+    testsupport::Reset();
+    testsupport::Inject("CreateEventW", 2, {0, ERROR_NOT_ENOUGH_MEMORY, {}});
     const HANDLE first = platform::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(platform::CreateEventW(nullptr, TRUE, FALSE, nullptr), nullptr);

@@ -11,27 +11,27 @@ namespace {
 using discovery::ListSerialPorts;
 using discovery::PortTable;
 using testing::ElementsAre;
-using unit_fixture::BuiltInPort;
-using unit_fixture::Entries;
-using unit_fixture::UsbAdapter;
+using testsupport::BuiltInPort;
+using testsupport::Entries;
+using testsupport::UsbAdapter;
 
 TEST(Listing, NothingPresent) {
-    fake::Reset();
+    testsupport::Reset();
     PortTable table;
     std::int32_t status = 0;
     ListSerialPorts(table, &status);
-    EXPECT_EQ(fake::Stdout(), "No serial devices were found.\n");
+    EXPECT_EQ(testsupport::Stdout(), "No serial devices were found.\n");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(table.Count(), 0u);
 }
 
 TEST(Listing, OneBlockPerInterfaceInListOrder) {
-    fake::State& os = fake::Reset();
+    testsupport::State& os = testsupport::Reset();
     os.interfaces = {BuiltInPort(u"/dev/ttyS4", u"ttyS4"), UsbAdapter(u"/dev/ttyUSB0", u"ttyUSB0")};
     PortTable table;
     std::int32_t status = 1;
     ListSerialPorts(table, &status);
-    EXPECT_EQ(fake::Stdout(),
+    EXPECT_EQ(testsupport::Stdout(),
               "/dev/ttyS4\n"
               "    PortName: ttyS4\n"
               "    In System Container: TRUE\n"
@@ -46,11 +46,11 @@ TEST(Listing, OneBlockPerInterfaceInListOrder) {
               "\n");
     EXPECT_EQ(status, 0);
     EXPECT_THAT(Entries(table), ElementsAre(u"/dev/ttyS4", u"/dev/ttyUSB0"));
-    for (const fake::ConsoleWrite& block : os.console) EXPECT_EQ(block.writer, fake::ConsoleWrite::Writer::WideChecked);
+    for (const testsupport::ConsoleWrite& block : os.console) EXPECT_EQ(block.writer, testsupport::ConsoleWrite::Writer::WideChecked);
 }
 
 TEST(Listing, ReadsTheFlagsInOrderAndAppendsBeforePrinting) {
-    fake::State& os = fake::Reset();
+    testsupport::State& os = testsupport::Reset();
     os.interfaces = {UsbAdapter(u"/dev/ttyUSB0", u"ttyUSB0")};
     PortTable table;
     // The table as the block is printed: its own path is in already.
@@ -61,7 +61,7 @@ TEST(Listing, ReadsTheFlagsInOrderAndAppendsBeforePrinting) {
     std::int32_t status = 1;
     ListSerialPorts(table, &status);
     EXPECT_THAT(tableAtBlock, ElementsAre(ElementsAre(u"/dev/ttyUSB0")));
-    EXPECT_THAT(fake::CallNames(),
+    EXPECT_THAT(testsupport::CallNames(),
                 ElementsAre("CM_Get_Device_Interface_List_SizeW", "CM_Get_Device_Interface_ListW",
                             "CM_Get_Device_Interface_PropertyW", "CM_Get_Device_Interface_PropertyW",
                             "CM_Get_Device_Interface_PropertyW", "ConsoleWriteWideChecked"));
@@ -72,35 +72,35 @@ TEST(Listing, ReadsTheFlagsInOrderAndAppendsBeforePrinting) {
 
 TEST(Listing, FlagsAndDefaults) {
     struct Case {
-        fake::Interface port;
+        testsupport::Interface port;
         const char* block;
     } cases[] = {
-        {{u"/dev/a", std::nullopt, fake::GuidProperty(fake::kOtherContainer), fake::BooleanProperty(0)},
+        {{u"/dev/a", std::nullopt, testsupport::GuidProperty(testsupport::kOtherContainer), testsupport::BooleanProperty(0)},
          "/dev/a\n    PortName: (not set)\n    In System Container: FALSE\n    Restricted: FALSE\n    UWP Accessible: TRUE\n\n"},
-        {{u"/dev/b", fake::StringProperty(u"b"), fake::GuidProperty(fake::kSystemContainer), std::nullopt},
+        {{u"/dev/b", testsupport::StringProperty(u"b"), testsupport::GuidProperty(testsupport::kSystemContainer), std::nullopt},
          "/dev/b\n    PortName: b\n    In System Container: TRUE\n    Restricted: TRUE\n    UWP Accessible: FALSE\n\n"},
-        {{u"/dev/c", fake::StringProperty(u"c"), fake::GuidProperty(fake::kOtherContainer), fake::BooleanProperty(0xFF)},
+        {{u"/dev/c", testsupport::StringProperty(u"c"), testsupport::GuidProperty(testsupport::kOtherContainer), testsupport::BooleanProperty(0xFF)},
          "/dev/c\n    PortName: c\n    In System Container: FALSE\n    Restricted: TRUE\n    UWP Accessible: TRUE\n\n"},
-        {{u"/dev/\u00e9", fake::StringProperty(u"\u00e9"), fake::GuidProperty(fake::kSystemContainer),
-          fake::BooleanProperty(0)},
+        {{u"/dev/\u00e9", testsupport::StringProperty(u"\u00e9"), testsupport::GuidProperty(testsupport::kSystemContainer),
+          testsupport::BooleanProperty(0)},
          "/dev/\xc3\xa9\n    PortName: \xc3\xa9\n    In System Container: TRUE\n    Restricted: FALSE\n    UWP Accessible: TRUE\n\n"},
     };
     for (const Case& c : cases) {
-        fake::State& os = fake::Reset();
+        testsupport::State& os = testsupport::Reset();
         os.interfaces = {c.port};
         PortTable table;
         std::int32_t status = 1;
         ListSerialPorts(table, &status);
-        EXPECT_EQ(fake::Stdout(), c.block);
+        EXPECT_EQ(testsupport::Stdout(), c.block);
         EXPECT_EQ(status, 0);
     }
 }
 
 TEST(Listing, AnUnreadableContainerEndsTheListingWithStatusOne) {
-    fake::State& os = fake::Reset();
+    testsupport::State& os = testsupport::Reset();
     os.interfaces = {UsbAdapter(u"/dev/ttyUSB0", u"ttyUSB0"), UsbAdapter(u"/dev/ttyUSB1", u"ttyUSB1"),
                      UsbAdapter(u"/dev/ttyUSB2", u"ttyUSB2")};
-    os.interfaces[1].containerId = fake::StringProperty(u"no");
+    os.interfaces[1].containerId = testsupport::StringProperty(u"no");
     PortTable table;
     std::int32_t status = 0;
     try {
@@ -111,12 +111,12 @@ TEST(Listing, AnUnreadableContainerEndsTheListingWithStatusOne) {
     }
     EXPECT_EQ(status, 1);
     EXPECT_THAT(Entries(table), ElementsAre(u"/dev/ttyUSB0"));
-    EXPECT_EQ(fake::Stdout().find("ttyUSB1"), std::string::npos);
-    EXPECT_NE(fake::Stdout().find("/dev/ttyUSB0\n"), std::string::npos);
+    EXPECT_EQ(testsupport::Stdout().find("ttyUSB1"), std::string::npos);
+    EXPECT_NE(testsupport::Stdout().find("/dev/ttyUSB0\n"), std::string::npos);
 }
 
 TEST(ListExport, UsesTheProcessTable) {
-    fake::State& os = fake::Reset();
+    testsupport::State& os = testsupport::Reset();
     os.interfaces = {UsbAdapter(u"/dev/ttyUSB0", u"ttyUSB0")};
     const std::size_t before = discovery::ProcessPortTable().Count();
     std::int32_t status = 1;

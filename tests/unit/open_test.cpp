@@ -12,21 +12,21 @@
 
 namespace {
 
-using unit_fixture::RaisedBy;
+using testsupport::RaisedBy;
 using discovery::PortTable;
-using fake::ConsoleWrite;
+using testsupport::ConsoleWrite;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
-using unit_fixture::Entries;
-using unit_fixture::UsbAdapter;
+using testsupport::Entries;
+using testsupport::UsbAdapter;
 
 const std::u16string kA = u"/dev/ttyUSB0";
 const std::u16string kB = u"/dev/ttyUSB1";
 const char* const kOpeningB = "Opening port '/dev/ttyUSB1'\n";
 const char* const kEcho = "ParamMask.BaudSet 1 :: Dcb.BaudRate : 115200\n";
 
-fake::State& WithTwoPorts() {
-    fake::State& os = fake::Reset();
+testsupport::State& WithTwoPorts() {
+    testsupport::State& os = testsupport::Reset();
     os.interfaces = {UsbAdapter(kA, u"ttyUSB0"), UsbAdapter(kB, u"ttyUSB1")};
     return os;
 }
@@ -41,7 +41,7 @@ QEV_UART_PARAMS Fast() {
 // The journal without the enumeration's interface-list and property queries.
 std::vector<std::string> DeviceJournal() {
     std::vector<std::string> entries;
-    for (const std::string& e : fake::Current().journal) {
+    for (const std::string& e : testsupport::Current().journal) {
         if (e.rfind("CM_", 0) != 0) entries.push_back(e);
     }
     return entries;
@@ -69,7 +69,7 @@ const std::vector<std::string> kSuccessfulCalls = {
 bool SameBytes(const DCB& a, const DCB& b) { return std::memcmp(&a, &b, sizeof(DCB)) == 0; }
 
 TEST(OpenPort, CallsTheDeviceInOrderWithTheFixedValuesAndPrintsTwoLines) {
-    fake::State& os = WithTwoPorts();
+    testsupport::State& os = WithTwoPorts();
     PortTable table;
     QEV_UART_PARAMS params = Fast();
     const DCB reported = os.deviceState;
@@ -93,7 +93,7 @@ TEST(OpenPort, CallsTheDeviceInOrderWithTheFixedValuesAndPrintsTwoLines) {
     ASSERT_EQ(os.console.size(), 2u);
     EXPECT_EQ(os.console[0].writer, ConsoleWrite::Writer::Wide);
     EXPECT_EQ(os.console[1].writer, ConsoleWrite::Writer::Narrow);
-    EXPECT_EQ(fake::Stdout(), std::string(kOpeningB) + kEcho);
+    EXPECT_EQ(testsupport::Stdout(), std::string(kOpeningB) + kEcho);
 
     DCB expected = reported;
     expected.BaudRate = 115200;
@@ -117,7 +117,7 @@ TEST(OpenPort, PortNumbersWithoutAnEntryStopBeforeAnyDeviceCall) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
-        fake::State& os = WithTwoPorts();
+        testsupport::State& os = WithTwoPorts();
         os.interfaces.resize(c.interfaces);
         PortTable table;
         const QEV_UART_PARAMS params = Fast();
@@ -125,7 +125,7 @@ TEST(OpenPort, PortNumbersWithoutAnEntryStopBeforeAnyDeviceCall) {
 
         EXPECT_EQ(port::OpenPort(table, c.number, &params, &status), nullptr);
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(fake::Stdout(), c.out);
+        EXPECT_EQ(testsupport::Stdout(), c.out);
         EXPECT_TRUE(DeviceCalls().empty()) << "no device call";
         for (const ConsoleWrite& w : os.console) EXPECT_EQ(w.writer, ConsoleWrite::Writer::Wide);
         EXPECT_EQ(table.Count(), c.interfaces) << "the enumeration's entries stay";
@@ -134,14 +134,14 @@ TEST(OpenPort, PortNumbersWithoutAnEntryStopBeforeAnyDeviceCall) {
 
 TEST(OpenPort, AFailedOpenRunsEveryStepAndPrintsEachFailureInOrder) {
     WithTwoPorts();
-    fake::Inject("CreateFileW", 1, {UINTPTR_MAX, ERROR_ACCESS_DENIED, {}});
+    testsupport::Inject("CreateFileW", 1, {UINTPTR_MAX, ERROR_ACCESS_DENIED, {}});
     PortTable table;
     const QEV_UART_PARAMS params = Fast();
     std::int32_t status = 7;
 
     EXPECT_EQ(port::OpenPort(table, 2, &params, &status), INVALID_HANDLE_VALUE);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(fake::Stdout(),
+    EXPECT_EQ(testsupport::Stdout(),
               "Opening port '/dev/ttyUSB1'\n"
               "Failed to open handle to serial device.\n"
               "DevicePath = /dev/ttyUSB1, GetLastError() = 5\n"
@@ -203,8 +203,8 @@ TEST(OpenPort, EachFailingStepPrintsItsLinesAndTheCallGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.call) + " #" + std::to_string(c.occurrence));
-        fake::State& os = WithTwoPorts();
-        fake::Inject(c.call, c.occurrence, {0, c.code, {}});
+        testsupport::State& os = WithTwoPorts();
+        testsupport::Inject(c.call, c.occurrence, {0, c.code, {}});
         PortTable table;
         const QEV_UART_PARAMS params = Fast();
         std::int32_t status = 7;
@@ -214,7 +214,7 @@ TEST(OpenPort, EachFailingStepPrintsItsLinesAndTheCallGoesOn) {
         EXPECT_EQ(status, 0);
         ASSERT_EQ(os.openPorts.size(), 1u);
         EXPECT_EQ(port, os.openPorts[0]) << "the open handle is returned, nothing undone";
-        EXPECT_EQ(fake::Stdout(), kOpeningB + std::string(c.out));
+        EXPECT_EQ(testsupport::Stdout(), kOpeningB + std::string(c.out));
         EXPECT_EQ(DeviceCalls(), kSuccessfulCalls) << "no step is skipped";
 
         const std::vector<std::string> journal = DeviceJournal();
@@ -230,13 +230,13 @@ TEST(OpenPort, EachFailingStepPrintsItsLinesAndTheCallGoesOn) {
 // A console write that changes the thread's last error, as a runtime's may, changes no code
 // that a failure line names.
 TEST(OpenPort, FailureLinesNameTheFailuresCodeWhateverTheConsoleWritesLeave) {
-    fake::State& os = WithTwoPorts();
-    fake::Inject("CreateFileW", 1, {UINTPTR_MAX, ERROR_ACCESS_DENIED, {}});
-    fake::Inject("SetupComm", 1, {0, 31, {}});
-    fake::Inject("GetCommState", 1, {0, 1167, {}});
-    fake::Inject("SetCommState", 1, {0, 87, {}});
-    fake::Inject("SetCommTimeouts", 1, {0, 1450, {}});
-    fake::Inject("GetCommState", 2, {0, 22, {}});
+    testsupport::State& os = WithTwoPorts();
+    testsupport::Inject("CreateFileW", 1, {UINTPTR_MAX, ERROR_ACCESS_DENIED, {}});
+    testsupport::Inject("SetupComm", 1, {0, 31, {}});
+    testsupport::Inject("GetCommState", 1, {0, 1167, {}});
+    testsupport::Inject("SetCommState", 1, {0, 87, {}});
+    testsupport::Inject("SetCommTimeouts", 1, {0, 1450, {}});
+    testsupport::Inject("GetCommState", 2, {0, 22, {}});
     os.onCall = [&os](const std::string& entry) {
         if (entry.rfind("ConsoleWrite", 0) == 0) os.lastError = ERROR_INVALID_HANDLE;
     };
@@ -245,7 +245,7 @@ TEST(OpenPort, FailureLinesNameTheFailuresCodeWhateverTheConsoleWritesLeave) {
     std::int32_t status = 7;
 
     EXPECT_EQ(port::OpenPort(table, 2, &params, &status), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(fake::Stdout(),
+    EXPECT_EQ(testsupport::Stdout(),
               "Opening port '/dev/ttyUSB1'\n"
               "Failed to open handle to serial device.\n"
               "DevicePath = /dev/ttyUSB1, GetLastError() = 5\n"
@@ -267,8 +267,8 @@ TEST(OpenPort, FailureLinesNameTheFailuresCodeWhateverTheConsoleWritesLeave) {
 }
 
 TEST(OpenPort, AFailedStateReadMergesIntoAZeroedBlock) {
-    fake::State& os = WithTwoPorts();
-    fake::Inject("GetCommState", 1, {0, 1167, {}});
+    testsupport::State& os = WithTwoPorts();
+    testsupport::Inject("GetCommState", 1, {0, 1167, {}});
     PortTable table;
     QEV_UART_PARAMS params = Fast();
     params.Dcb.ByteSize = 7;
@@ -286,7 +286,7 @@ TEST(OpenPort, AFailedStateReadMergesIntoAZeroedBlock) {
 }
 
 TEST(OpenPort, MaskZeroWritesTheStateBackAsRead) {
-    fake::State& os = WithTwoPorts();
+    testsupport::State& os = WithTwoPorts();
     os.deviceState.Parity = 2;
     os.deviceState.fRtsControl = 2;
     os.deviceState.XonLim = 77;
@@ -302,33 +302,33 @@ TEST(OpenPort, MaskZeroWritesTheStateBackAsRead) {
 
     EXPECT_EQ(DeviceCalls()[3], "SetCommState(port#1)");
     EXPECT_TRUE(SameBytes(os.deviceState, before)) << "the state went back byte for byte as it was read";
-    EXPECT_EQ(fake::Stdout(), "Opening port '/dev/ttyUSB0'\nParamMask.BaudSet 0 :: Dcb.BaudRate : -1\n");
+    EXPECT_EQ(testsupport::Stdout(), "Opening port '/dev/ttyUSB0'\nParamMask.BaudSet 0 :: Dcb.BaudRate : -1\n");
     EXPECT_EQ(status, 0);
 }
 
 TEST(OpenPort, AnEnumerationRaiseLeavesTheStatusAndOpensNothing) {
     struct Case {
         const char* name;
-        std::function<void(fake::State&)> arrange;
+        std::function<void(testsupport::State&)> arrange;
         std::u16string message;
         std::vector<std::u16string> entries;
     };
-    const std::u16string listLength = fake::Wide(std::to_string(kA.size() + 1 + kB.size() + 1 + 1));
+    const std::u16string listLength = testsupport::Wide(std::to_string(kA.size() + 1 + kB.size() + 1 + 1));
     const Case cases[] = {
         {"size query",
-         [](fake::State&) { fake::Inject("CM_Get_Device_Interface_List_SizeW", 1, {CR_FAILURE, 0, {}}); },
+         [](testsupport::State&) { testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {CR_FAILURE, 0, {}}); },
          u"Failed to get size of device interface list. (length = 0, cr = 0x13)",
          {}},
         {"list query",
-         [](fake::State&) { fake::Inject("CM_Get_Device_Interface_ListW", 1, {CR_INVALID_DATA, 0, {}}); },
+         [](testsupport::State&) { testsupport::Inject("CM_Get_Device_Interface_ListW", 1, {CR_INVALID_DATA, 0, {}}); },
          u"Failed to get device interface list. (length = " + listLength + u", cr = 0x1f)",
          {}},
-        {"container id of the second interface", [](fake::State& os) { os.interfaces[1].containerId.reset(); },
+        {"container id of the second interface", [](testsupport::State& os) { os.interfaces[1].containerId.reset(); },
          u"Failed to get containerId. (cr = 0x25, DeviceInterface = /dev/ttyUSB1)", {kA}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake::State& os = WithTwoPorts();
+        testsupport::State& os = WithTwoPorts();
         c.arrange(os);
         PortTable table;
         const QEV_UART_PARAMS params = Fast();
@@ -342,7 +342,7 @@ TEST(OpenPort, AnEnumerationRaiseLeavesTheStatusAndOpensNothing) {
 }
 
 TEST(OpenPort, EveryOpenAppendsThePresentPathsAgain) {
-    fake::State& os = WithTwoPorts();
+    testsupport::State& os = WithTwoPorts();
     PortTable table;
     const QEV_UART_PARAMS params = Fast();
     std::int32_t status = 7;
@@ -364,7 +364,7 @@ TEST(OpenPort, EveryOpenAppendsThePresentPathsAgain) {
     EXPECT_EQ(port::OpenPort(table, 4, &params, &status), INVALID_HANDLE_VALUE);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(table.Count(), 4u);
-    EXPECT_THAT(fake::Stdout(), testing::StartsWith("No serial devices were found.\n"
+    EXPECT_THAT(testsupport::Stdout(), testing::StartsWith("No serial devices were found.\n"
                                                     "Opening port '/dev/ttyUSB1'\n"
                                                     "Failed to open handle to serial device.\n"
                                                     "DevicePath = /dev/ttyUSB1, GetLastError() = 2\n"));
@@ -372,8 +372,8 @@ TEST(OpenPort, EveryOpenAppendsThePresentPathsAgain) {
 
 // The handles a failed Open gives back, and others that name no port, reach the system as they are.
 TEST(CloseExport, HandlesOfNoPortAreRefusedWithStatusZero) {
-    fake::State& os = fake::Reset();
-    for (const fake::NamedHandle& h : fake::HandlesOfNoPort()) {
+    testsupport::State& os = testsupport::Reset();
+    for (const testsupport::NamedHandle& h : testsupport::HandlesOfNoPort()) {
         SCOPED_TRACE(h.name);
         std::int32_t status = 7;
         const bool isEvent = h.name == "event";
@@ -382,7 +382,7 @@ TEST(CloseExport, HandlesOfNoPortAreRefusedWithStatusZero) {
         EXPECT_EQ(status, 0);
     }
     EXPECT_TRUE(os.openEvents.empty());
-    EXPECT_EQ(fake::CallNames(), std::vector<std::string>(5, "CloseHandle")) << "one close each, nothing else";
+    EXPECT_EQ(testsupport::CallNames(), std::vector<std::string>(5, "CloseHandle")) << "one close each, nothing else";
 }
 
 }  // namespace

@@ -250,12 +250,12 @@ TEST(MaskEcho, ShowsTheBaudBitAndTheRecordsBaudAsSigned) {
         {0xFFFFFFFE, 0, "ParamMask.BaudSet 0 :: Dcb.BaudRate : 0\n"},
     };
     for (const Case& c : cases) {
-        fake::State& os = fake::Reset();
+        testsupport::State& os = testsupport::Reset();
         DCB requested = Device();
         requested.BaudRate = c.baud;
         port::PrintMaskEcho(Record(requested, c.mask));
         ASSERT_EQ(os.console.size(), 1u);
-        EXPECT_EQ(os.console[0].writer, fake::ConsoleWrite::Writer::Narrow);
+        EXPECT_EQ(os.console[0].writer, testsupport::ConsoleWrite::Writer::Narrow);
         EXPECT_EQ(os.console[0].text, c.line);
     }
 }

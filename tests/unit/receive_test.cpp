@@ -13,10 +13,10 @@
 
 namespace {
 
-using unit_fixture::WithOpenPort;
-using unit_fixture::Then;
+using testsupport::WithOpenPort;
+using testsupport::Then;
 using Bytes = std::vector<unsigned char>;
-using unit_fixture::Journal;
+using testsupport::Journal;
 
 
 const Journal kStart = {"GetStdHandle(-11)", "SetConsoleMode(std#11, 3)", "CreateEventW(null, 1, 0, null)"};
@@ -25,7 +25,7 @@ const Journal kStart = {"GetStdHandle(-11)", "SetConsoleMode(std#11, 3)", "Creat
 TEST(Read, AppendsAfterThePauseOnceTheEventIsClosed) {
     struct Case {
         const char* name;
-        fake::IncomingRead incoming;
+        testsupport::IncomingRead incoming;
         bool completesAtOnce;
         std::string appended;
     };
@@ -40,9 +40,9 @@ TEST(Read, AppendsAfterThePauseOnceTheEventIsClosed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HANDLE port;
-        fake::State& os = WithOpenPort(port);
+        testsupport::State& os = WithOpenPort(port);
         os.incoming.push_back(c.incoming);
-        if (c.completesAtOnce) fake::Inject("ReadFile", 1, {TRUE, 0, {}});
+        if (c.completesAtOnce) testsupport::Inject("ReadFile", 1, {TRUE, 0, {}});
         Bytes bytes = {0xFE, 0x00, 0x7F};
         std::vector<std::size_t> sizeAtEachCall;
         os.onCall = [&](const std::string&) { sizeAtEachCall.push_back(bytes.size()); };
@@ -64,19 +64,19 @@ TEST(Read, AppendsAfterThePauseOnceTheEventIsClosed) {
         EXPECT_EQ(os.sleeps, std::vector<DWORD>{1000});
         EXPECT_EQ(os.consoleModes[STD_OUTPUT_HANDLE], 3u);
         EXPECT_TRUE(os.openEvents.empty());
-        EXPECT_TRUE(fake::Stdout().empty());
+        EXPECT_TRUE(testsupport::Stdout().empty());
     }
 }
 
 TEST(Read, FailuresRaiseOrReturnQuietlyWithTheVectorUnchangedAndTheEventClosed) {
     struct Case {
         const char* name;
-        std::function<void(fake::State&)> arrange;
+        std::function<void(testsupport::State&)> arrange;
         std::u16string message;  // empty: a quiet return
         Journal journal;
     };
     auto inject = [](const char* call, DWORD code) {
-        return [=](fake::State&) { fake::Inject(call, 1, {0, code, {}}); };
+        return [=](testsupport::State&) { testsupport::Inject(call, 1, {0, code, {}}); };
     };
     const Journal requested = Then(kStart, {"ReadFile(port#1, 1024, event#1)", "GetLastError()"});
     const Journal completed = Then(requested, {"GetOverlappedResult(port#1, 1)"});
@@ -96,20 +96,20 @@ TEST(Read, FailuresRaiseOrReturnQuietlyWithTheVectorUnchangedAndTheEventClosed) 
         {"completion aborted", inject("GetOverlappedResult", ERROR_OPERATION_ABORTED), u"",
          Then(completed, {"GetLastError()", "CloseHandle(event#1)"})},
         {"bytes that do not convert",
-         [](fake::State& os) {
+         [](testsupport::State& os) {
              os.incoming.push_back({"abc", {}});
-             fake::Inject("MultiByteToWideChar", 1, {0, ERROR_NO_UNICODE_TRANSLATION, {}});
+             testsupport::Inject("MultiByteToWideChar", 1, {0, ERROR_NO_UNICODE_TRANSLATION, {}});
          },
          u"Failed to convert string to unicode. (GetLastError() = 0x459)",
          Then(completed, {"MultiByteToWideChar(0, 1, 3, 1024)", "CloseHandle(event#1)", "GetLastError()"})},
-        {"completed with no bytes", [](fake::State& os) { os.incoming.push_back({"", {}}); },
+        {"completed with no bytes", [](testsupport::State& os) { os.incoming.push_back({"", {}}); },
          u"Failed to convert string to unicode. (GetLastError() = 0x57)",
          Then(completed, {"MultiByteToWideChar(0, 1, 0, 1024)", "CloseHandle(event#1)", "GetLastError()"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HANDLE port;
-        fake::State& os = WithOpenPort(port);
+        testsupport::State& os = WithOpenPort(port);
         c.arrange(os);
         Bytes bytes = {1, 2, 3};
 
@@ -128,8 +128,8 @@ TEST(Read, FailuresRaiseOrReturnQuietlyWithTheVectorUnchangedAndTheEventClosed) 
 }
 
 TEST(Read, HandlesOfNoPortRaiseTheSystemsRefusal) {
-    fake::State& os = fake::Reset();
-    for (const fake::NamedHandle& h : fake::HandlesOfNoPort()) {
+    testsupport::State& os = testsupport::Reset();
+    for (const testsupport::NamedHandle& h : testsupport::HandlesOfNoPort()) {
         SCOPED_TRACE(h.name);
         const std::vector<HANDLE> eventsBefore = os.openEvents;
         Bytes bytes = {42};

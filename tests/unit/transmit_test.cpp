@@ -21,10 +21,10 @@
 
 namespace {
 
-using unit_fixture::WithOpenPort;
-using unit_fixture::RaisedBy;
-using unit_fixture::Then;
-using unit_fixture::Journal;
+using testsupport::WithOpenPort;
+using testsupport::RaisedBy;
+using testsupport::Then;
+using testsupport::Journal;
 
 
 std::u16string Units(std::size_t count) {
@@ -45,7 +45,7 @@ Journal Converted(std::size_t count) {
 
 TEST(Write, SendsTheConvertedUnitsInOneRequestAndWritesStatusLast) {
     HANDLE port;
-    fake::State& os = WithOpenPort(port);
+    testsupport::State& os = WithOpenPort(port);
     std::int32_t status = 7;
     bool statusWrittenEarly = false;
     os.onCall = [&](const std::string&) { statusWrittenEarly = statusWrittenEarly || status != 7; };
@@ -60,7 +60,7 @@ TEST(Write, SendsTheConvertedUnitsInOneRequestAndWritesStatusLast) {
                                               "GetOverlappedResult(port#1, 1)", "CloseHandle(event#1)"}));
     EXPECT_EQ(os.consoleModes[STD_INPUT_HANDLE], 1u);
     EXPECT_TRUE(os.openEvents.empty());
-    EXPECT_TRUE(fake::Stdout().empty());
+    EXPECT_TRUE(testsupport::Stdout().empty());
 }
 
 TEST(Write, WhatGoesOutIsBoundByTheCountAndTheCodePage) {
@@ -83,15 +83,15 @@ TEST(Write, WhatGoesOutIsBoundByTheCountAndTheCodePage) {
              for (char c : Narrow(Units(512))) twice += std::string(2, c);
              return twice;
          }()}},
-        {"completed at once", u"hi", 2, 1, [] { fake::Inject("WriteFile", 1, {TRUE, 0, {}}); }, {"hi"}},
+        {"completed at once", u"hi", 2, 1, [] { testsupport::Inject("WriteFile", 1, {TRUE, 0, {}}); }, {"hi"}},
         // The injected completion stands in for the transfer, so the fake records none.
         {"a completion reporting fewer bytes", u"hello", 5, 1,
-         [] { fake::Inject("GetOverlappedResult", 1, {TRUE, 0, 1}); }, {}},
+         [] { testsupport::Inject("GetOverlappedResult", 1, {TRUE, 0, 1}); }, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HANDLE port;
-        fake::State& os = WithOpenPort(port);
+        testsupport::State& os = WithOpenPort(port);
         os.bytesPerUnit = c.bytesPerUnit;
         c.inject();
         std::int32_t status = 7;
@@ -115,12 +115,12 @@ TEST(Write, FailuresRaiseWithTheEventClosedAndTheStatusKept) {
         const char* name;
         std::u16string text;
         std::int32_t count;
-        std::function<void(fake::State&)> arrange;
+        std::function<void(testsupport::State&)> arrange;
         std::u16string message;
         Journal journal;
     };
     auto inject = [](const char* call, DWORD code) {
-        return [=](fake::State&) { fake::Inject(call, 1, {0, code, {}}); };
+        return [=](testsupport::State&) { testsupport::Inject(call, 1, {0, code, {}}); };
     };
     const Journal requested = Then(Converted(5), {"WriteFile(port#1, 5, event#1)", "GetLastError()"});
     const Case cases[] = {
@@ -129,13 +129,13 @@ TEST(Write, FailuresRaiseWithTheEventClosedAndTheStatusKept) {
          {"GetStdHandle(-10)", "SetConsoleMode(std#10, 1)", "GetLastError()"}},
         {"no event", u"hello", 5, inject("CreateEventW", ERROR_NOT_ENOUGH_MEMORY),
          u"Failed to create event for EventHandle IO. (GetLastError() = 0x8)", Then(kStart, {"GetLastError()"})},
-        {"count 0", u"x", 0, [](fake::State&) {}, u"Failed to convert wide string to ANSI. (GetLastError() = 0x57)",
+        {"count 0", u"x", 0, [](testsupport::State&) {}, u"Failed to convert wide string to ANSI. (GetLastError() = 0x57)",
          Then(Converted(0), {"CloseHandle(event#1)", "GetLastError()"})},
         {"conversion refused", u"hello", 5, inject("WideCharToMultiByte", ERROR_INVALID_FLAGS),
          u"Failed to convert wide string to ANSI. (GetLastError() = 0x3ec)",
          Then(Converted(5), {"CloseHandle(event#1)", "GetLastError()"})},
         {"more than 1024 bytes under a double-byte code page", Units(513), 513,
-         [](fake::State& os) { os.bytesPerUnit = 2; },
+         [](testsupport::State& os) { os.bytesPerUnit = 2; },
          u"Failed to convert wide string to ANSI. (GetLastError() = 0x7a)",
          Then(Converted(513), {"CloseHandle(event#1)", "GetLastError()"})},
         {"request refused", u"hello", 5, inject("WriteFile", ERROR_GEN_FAILURE),
@@ -154,7 +154,7 @@ TEST(Write, FailuresRaiseWithTheEventClosedAndTheStatusKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HANDLE port;
-        fake::State& os = WithOpenPort(port);
+        testsupport::State& os = WithOpenPort(port);
         c.arrange(os);
         std::int32_t status = 7;
 
@@ -167,8 +167,8 @@ TEST(Write, FailuresRaiseWithTheEventClosedAndTheStatusKept) {
 }
 
 TEST(Write, HandlesOfNoPortRaiseTheSystemsRefusal) {
-    fake::State& os = fake::Reset();
-    for (const fake::NamedHandle& h : fake::HandlesOfNoPort()) {
+    testsupport::State& os = testsupport::Reset();
+    for (const testsupport::NamedHandle& h : testsupport::HandlesOfNoPort()) {
         SCOPED_TRACE(h.name);
         const std::vector<HANDLE> eventsBefore = os.openEvents;
         std::int32_t status = 7;
@@ -223,7 +223,7 @@ TEST(WriteDeathTest, NeverReadsTheUnitBehindTheText) {
         SCOPED_TRACE(count);
         ExpectCleanRun([count] {
             HANDLE port;
-            fake::State& os = WithOpenPort(port);
+            testsupport::State& os = WithOpenPort(port);
             const std::u16string units = Units(count);
             const GuardedText text(units);
             std::int32_t status = 7;
@@ -249,11 +249,11 @@ TEST(WriteDeathTest, CountsOutsideTheLimitRaiseBeforeAnythingIsRead) {
         SCOPED_TRACE(c.count);
         ExpectCleanRun([&c] {
             HANDLE port;
-            fake::State& os = WithOpenPort(port);
+            testsupport::State& os = WithOpenPort(port);
             const GuardedText text(u"");  // the text itself lies on the guard page
             std::int32_t status = 7;
             const std::u16string raised = RaisedBy([&] { QEV_UART_Write(port, text.Get(), c.count, &status); });
-            if (raised != c.message) return "raised " + fake::Utf8(raised);
+            if (raised != c.message) return "raised " + testsupport::Utf8(raised);
             if (!os.journal.empty()) return "called " + os.journal.front();
             return std::string(status == 7 ? "" : "status written");
         });

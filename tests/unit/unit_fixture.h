@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-namespace unit_fixture {
+namespace testsupport {
 
-inline fake::Interface UsbAdapter(const std::u16string& path, const std::u16string& name) {
-    return {path, fake::StringProperty(name), fake::GuidProperty(fake::kOtherContainer), fake::BooleanProperty(0)};
+inline testsupport::Interface UsbAdapter(const std::u16string& path, const std::u16string& name) {
+    return {path, testsupport::StringProperty(name), testsupport::GuidProperty(testsupport::kOtherContainer), testsupport::BooleanProperty(0)};
 }
 
-inline fake::Interface BuiltInPort(const std::u16string& path, const std::u16string& name) {
-    return {path, fake::StringProperty(name), fake::GuidProperty(fake::kSystemContainer), fake::BooleanProperty(0)};
+inline testsupport::Interface BuiltInPort(const std::u16string& path, const std::u16string& name) {
+    return {path, testsupport::StringProperty(name), testsupport::GuidProperty(testsupport::kSystemContainer), testsupport::BooleanProperty(0)};
 }
 
 inline std::vector<std::u16string> Entries(const discovery::PortTable& table) {
@@ -28,8 +28,8 @@ inline std::vector<std::u16string> Entries(const discovery::PortTable& table) {
 }
 
 // A state with one open port, port#1, and an empty journal.
-inline fake::State& WithOpenPort(HANDLE& port) {
-    fake::State& os = fake::Reset();
+inline testsupport::State& WithOpenPort(HANDLE& port) {
+    testsupport::State& os = testsupport::Reset();
     os.interfaces.push_back({u"/dev/ttyUSB0", {}, {}, {}});
     port = platform::CreateFileW(u"/dev/ttyUSB0", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_OVERLAPPED, nullptr);
@@ -53,4 +53,4 @@ inline std::u16string RaisedBy(const std::function<void()>& call) {
     return u"(nothing raised)";
 }
 
-}  // namespace unit_fixture
+}  // namespace testsupport

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-namespace fake {
+namespace testsupport {
 namespace {
 
 State state;
@@ -188,32 +188,30 @@ std::string Utf8(const WString& text) {
     return out;
 }
 
-WString Wide(const std::string& ascii) { return WString(ascii.begin(), ascii.end()); }
-
-}  // namespace fake
+}  // namespace testsupport
 
 namespace platform {
 
-using fake::state;
+using testsupport::state;
 
 HANDLE CreateFileW(const WCHAR* fileName, DWORD desiredAccess, DWORD shareMode, SECURITY_ATTRIBUTES* sa,
                    DWORD disposition, DWORD flags, HANDLE templateFile) {
-    const auto* inj = fake::Enter("CreateFileW", fake::Utf8(fileName) + ", " + fake::Hex(desiredAccess) + ", " +
+    const auto* inj = testsupport::Enter("CreateFileW", testsupport::Utf8(fileName) + ", " + testsupport::Hex(desiredAccess) + ", " +
                                                      std::to_string(shareMode) + ", " + (sa ? "sa" : "null") + ", " +
-                                                     std::to_string(disposition) + ", " + fake::Hex(flags) + ", " +
-                                                     fake::Describe(templateFile));
-    if (inj != nullptr) return fake::MakeHandle(static_cast<std::uintptr_t>(inj->result));
-    if (fake::FindInterface(fileName) == nullptr) {
+                                                     std::to_string(disposition) + ", " + testsupport::Hex(flags) + ", " +
+                                                     testsupport::Describe(templateFile));
+    if (inj != nullptr) return testsupport::MakeHandle(static_cast<std::uintptr_t>(inj->result));
+    if (testsupport::FindInterface(fileName) == nullptr) {
         state.lastError = ERROR_FILE_NOT_FOUND;
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE h = fake::NewPort();
+    HANDLE h = testsupport::NewPort();
     state.openPorts.push_back(h);
     return h;
 }
 
 BOOL CloseHandle(HANDLE object) {
-    const auto* inj = fake::Enter("CloseHandle", fake::Describe(object));
+    const auto* inj = testsupport::Enter("CloseHandle", testsupport::Describe(object));
     if (inj != nullptr) return static_cast<BOOL>(inj->result);
     for (auto* list : {&state.openPorts, &state.openEvents}) {
         const auto it = std::find(list->begin(), list->end(), object);
@@ -222,94 +220,94 @@ BOOL CloseHandle(HANDLE object) {
             return TRUE;
         }
     }
-    return fake::Fail(ERROR_INVALID_HANDLE);
+    return testsupport::Fail(ERROR_INVALID_HANDLE);
 }
 
 DWORD GetLastError() {
-    fake::Record("GetLastError()");
+    testsupport::Record("GetLastError()");
     return state.lastError;
 }
 
 BOOL SetupComm(HANDLE port, DWORD inQueue, DWORD outQueue) {
-    const auto* inj = fake::Enter("SetupComm", fake::Describe(port) + ", " + std::to_string(inQueue) + ", " +
+    const auto* inj = testsupport::Enter("SetupComm", testsupport::Describe(port) + ", " + std::to_string(inQueue) + ", " +
                                                    std::to_string(outQueue));
     if (inj != nullptr) return static_cast<BOOL>(inj->result);
-    return fake::IsOpen(state.openPorts, port) ? TRUE : fake::Fail(ERROR_INVALID_HANDLE);
+    return testsupport::IsOpen(state.openPorts, port) ? TRUE : testsupport::Fail(ERROR_INVALID_HANDLE);
 }
 
 BOOL GetCommState(HANDLE port, DCB* dcb) {
-    const auto* inj = fake::Enter("GetCommState", fake::Describe(port));
+    const auto* inj = testsupport::Enter("GetCommState", testsupport::Describe(port));
     if (inj != nullptr) return static_cast<BOOL>(inj->result);
-    if (!fake::IsOpen(state.openPorts, port)) return fake::Fail(ERROR_INVALID_HANDLE);
+    if (!testsupport::IsOpen(state.openPorts, port)) return testsupport::Fail(ERROR_INVALID_HANDLE);
     *dcb = state.deviceState;
     return TRUE;
 }
 
 BOOL SetCommState(HANDLE port, DCB* dcb) {
-    const auto* inj = fake::Enter("SetCommState", fake::Describe(port));
+    const auto* inj = testsupport::Enter("SetCommState", testsupport::Describe(port));
     if (inj != nullptr) return static_cast<BOOL>(inj->result);
-    if (!fake::IsOpen(state.openPorts, port)) return fake::Fail(ERROR_INVALID_HANDLE);
+    if (!testsupport::IsOpen(state.openPorts, port)) return testsupport::Fail(ERROR_INVALID_HANDLE);
     state.deviceState = *dcb;
     return TRUE;
 }
 
 BOOL SetCommTimeouts(HANDLE port, COMMTIMEOUTS* t) {
-    const auto* inj = fake::Enter("SetCommTimeouts",
-                                  fake::Describe(port) + ", " + std::to_string(t->ReadIntervalTimeout) + ", " +
+    const auto* inj = testsupport::Enter("SetCommTimeouts",
+                                  testsupport::Describe(port) + ", " + std::to_string(t->ReadIntervalTimeout) + ", " +
                                       std::to_string(t->ReadTotalTimeoutMultiplier) + ", " +
                                       std::to_string(t->ReadTotalTimeoutConstant) + ", " +
                                       std::to_string(t->WriteTotalTimeoutMultiplier) + ", " +
                                       std::to_string(t->WriteTotalTimeoutConstant));
     if (inj != nullptr) return static_cast<BOOL>(inj->result);
-    if (!fake::IsOpen(state.openPorts, port)) return fake::Fail(ERROR_INVALID_HANDLE);
+    if (!testsupport::IsOpen(state.openPorts, port)) return testsupport::Fail(ERROR_INVALID_HANDLE);
     state.timeouts = *t;
     return TRUE;
 }
 
 HANDLE CreateEventW(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL initialState, const WCHAR* name) {
-    const auto* inj = fake::Enter("CreateEventW", std::string(attributes ? "sa" : "null") + ", " +
+    const auto* inj = testsupport::Enter("CreateEventW", std::string(attributes ? "sa" : "null") + ", " +
                                                       std::to_string(manualReset) + ", " + std::to_string(initialState) +
-                                                      ", " + (name ? fake::Utf8(name) : "null"));
-    if (inj != nullptr) return fake::MakeHandle(static_cast<std::uintptr_t>(inj->result));
-    HANDLE h = fake::NewEvent();
+                                                      ", " + (name ? testsupport::Utf8(name) : "null"));
+    if (inj != nullptr) return testsupport::MakeHandle(static_cast<std::uintptr_t>(inj->result));
+    HANDLE h = testsupport::NewEvent();
     state.openEvents.push_back(h);
     return h;
 }
 
 BOOL ReadFile(HANDLE port, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped) {
-    const auto* inj = fake::Enter("ReadFile", fake::Describe(port) + ", " + std::to_string(toRead) + ", " +
-                                                  fake::Describe(overlapped ? overlapped->hEvent : nullptr));
-    fake::pending[overlapped] = fake::PendingRequest{true, buffer, toRead, {}};
+    const auto* inj = testsupport::Enter("ReadFile", testsupport::Describe(port) + ", " + std::to_string(toRead) + ", " +
+                                                  testsupport::Describe(overlapped ? overlapped->hEvent : nullptr));
+    testsupport::pending[overlapped] = testsupport::PendingRequest{true, buffer, toRead, {}};
     if (inj != nullptr) return static_cast<BOOL>(inj->result);
-    if (!fake::IsOpen(state.openPorts, port)) return fake::Fail(ERROR_INVALID_HANDLE);
+    if (!testsupport::IsOpen(state.openPorts, port)) return testsupport::Fail(ERROR_INVALID_HANDLE);
     (void)read;
-    return fake::Fail(ERROR_IO_PENDING);
+    return testsupport::Fail(ERROR_IO_PENDING);
 }
 
 BOOL WriteFile(HANDLE port, const void* buffer, DWORD toWrite, DWORD* written, OVERLAPPED* overlapped) {
     const auto* bytes = static_cast<const char*>(buffer);
-    const auto* inj = fake::Enter("WriteFile", fake::Describe(port) + ", " + std::to_string(toWrite) + ", " +
-                                                   fake::Describe(overlapped ? overlapped->hEvent : nullptr));
-    fake::pending[overlapped] = fake::PendingRequest{false, nullptr, toWrite, std::string(bytes, toWrite)};
+    const auto* inj = testsupport::Enter("WriteFile", testsupport::Describe(port) + ", " + std::to_string(toWrite) + ", " +
+                                                   testsupport::Describe(overlapped ? overlapped->hEvent : nullptr));
+    testsupport::pending[overlapped] = testsupport::PendingRequest{false, nullptr, toWrite, std::string(bytes, toWrite)};
     if (inj != nullptr) return static_cast<BOOL>(inj->result);
-    if (!fake::IsOpen(state.openPorts, port)) return fake::Fail(ERROR_INVALID_HANDLE);
+    if (!testsupport::IsOpen(state.openPorts, port)) return testsupport::Fail(ERROR_INVALID_HANDLE);
     (void)written;
-    return fake::Fail(ERROR_IO_PENDING);
+    return testsupport::Fail(ERROR_IO_PENDING);
 }
 
 BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred, BOOL wait) {
-    const auto* inj = fake::Enter("GetOverlappedResult", fake::Describe(port) + ", " + std::to_string(wait));
-    const auto it = fake::pending.find(overlapped);
-    if (it == fake::pending.end()) return fake::Fail(ERROR_INVALID_PARAMETER);
-    const fake::PendingRequest request = it->second;
-    fake::pending.erase(it);
+    const auto* inj = testsupport::Enter("GetOverlappedResult", testsupport::Describe(port) + ", " + std::to_string(wait));
+    const auto it = testsupport::pending.find(overlapped);
+    if (it == testsupport::pending.end()) return testsupport::Fail(ERROR_INVALID_PARAMETER);
+    const testsupport::PendingRequest request = it->second;
+    testsupport::pending.erase(it);
     if (inj != nullptr) {
         if (inj->length) *transferred = *inj->length;
         return static_cast<BOOL>(inj->result);
     }
-    if (!fake::IsOpen(state.openPorts, port)) return fake::Fail(ERROR_INVALID_HANDLE);
+    if (!testsupport::IsOpen(state.openPorts, port)) return testsupport::Fail(ERROR_INVALID_HANDLE);
     if (request.isRead) {
-        fake::IncomingRead read;
+        testsupport::IncomingRead read;
         if (!state.incoming.empty()) {
             read = state.incoming.front();
             state.incoming.pop_front();
@@ -325,45 +323,45 @@ BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred
 }
 
 void Sleep(DWORD milliseconds) {
-    fake::Record("Sleep(" + std::to_string(milliseconds) + ")");
+    testsupport::Record("Sleep(" + std::to_string(milliseconds) + ")");
     state.sleeps.push_back(milliseconds);
 }
 
 HANDLE GetStdHandle(DWORD which) {
-    fake::Record("GetStdHandle(" + std::to_string(static_cast<std::int32_t>(which)) + ")");
-    return fake::MakeHandle(fake::kStdBase + (0u - which));
+    testsupport::Record("GetStdHandle(" + std::to_string(static_cast<std::int32_t>(which)) + ")");
+    return testsupport::MakeHandle(testsupport::kStdBase + (0u - which));
 }
 
 BOOL SetConsoleMode(HANDLE console, DWORD mode) {
-    const auto* inj = fake::Enter("SetConsoleMode", fake::Describe(console) + ", " + std::to_string(mode));
+    const auto* inj = testsupport::Enter("SetConsoleMode", testsupport::Describe(console) + ", " + std::to_string(mode));
     if (inj != nullptr) return static_cast<BOOL>(inj->result);
-    const auto v = fake::Value(console);
-    if (v <= fake::kStdBase || v >= fake::kStdBase + 0x100) return fake::Fail(ERROR_INVALID_HANDLE);
-    state.consoleModes[0u - static_cast<DWORD>(v - fake::kStdBase)] = mode;
+    const auto v = testsupport::Value(console);
+    if (v <= testsupport::kStdBase || v >= testsupport::kStdBase + 0x100) return testsupport::Fail(ERROR_INVALID_HANDLE);
+    state.consoleModes[0u - static_cast<DWORD>(v - testsupport::kStdBase)] = mode;
     return TRUE;
 }
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* multiByte, int count, WCHAR* wide, int wideCount) {
-    const auto* inj = fake::Enter("MultiByteToWideChar", std::to_string(codePage) + ", " + std::to_string(flags) +
+    const auto* inj = testsupport::Enter("MultiByteToWideChar", std::to_string(codePage) + ", " + std::to_string(flags) +
                                                              ", " + std::to_string(count) + ", " +
                                                              std::to_string(wideCount));
     if (inj != nullptr) return static_cast<int>(inj->result);
-    if (count == 0) return fake::Fail(ERROR_INVALID_PARAMETER);
-    if (count > wideCount) return fake::Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (count == 0) return testsupport::Fail(ERROR_INVALID_PARAMETER);
+    if (count > wideCount) return testsupport::Fail(ERROR_INSUFFICIENT_BUFFER);
     for (int i = 0; i < count; ++i) wide[i] = static_cast<unsigned char>(multiByte[i]);
     return count;
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int count, char* multiByte, int byteCount,
                         const char* defaultChar, BOOL* usedDefaultChar) {
-    const auto* inj = fake::Enter("WideCharToMultiByte",
+    const auto* inj = testsupport::Enter("WideCharToMultiByte",
                                   std::to_string(codePage) + ", " + std::to_string(flags) + ", " +
                                       std::to_string(count) + ", " + std::to_string(byteCount) + ", " +
                                       (defaultChar ? "char" : "null") + ", " + (usedDefaultChar ? "flag" : "null"));
     if (inj != nullptr) return static_cast<int>(inj->result);
-    if (count == 0) return fake::Fail(ERROR_INVALID_PARAMETER);
+    if (count == 0) return testsupport::Fail(ERROR_INVALID_PARAMETER);
     const int needed = count * state.bytesPerUnit;
-    if (needed > byteCount) return fake::Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (needed > byteCount) return testsupport::Fail(ERROR_INSUFFICIENT_BUFFER);
     for (int i = 0; i < count; ++i) {
         for (int b = 0; b < state.bytesPerUnit; ++b) {
             multiByte[i * state.bytesPerUnit + b] = static_cast<char>(wide[i] < 0x100 ? wide[i] : '?');
@@ -373,7 +371,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int count
 }
 
 CONFIGRET CM_Get_Device_Interface_List_SizeW(ULONG* length, GUID* interfaceClass, WCHAR* deviceId, ULONG flags) {
-    const auto* inj = fake::Enter("CM_Get_Device_Interface_List_SizeW",
+    const auto* inj = testsupport::Enter("CM_Get_Device_Interface_List_SizeW",
                                   std::string(std::memcmp(interfaceClass, &GUID_DEVINTERFACE_COMPORT, sizeof(GUID)) == 0
                                                   ? "comport"
                                                   : "other") +
@@ -382,13 +380,13 @@ CONFIGRET CM_Get_Device_Interface_List_SizeW(ULONG* length, GUID* interfaceClass
         if (inj->length) *length = *inj->length;
         return static_cast<CONFIGRET>(inj->result);
     }
-    *length = fake::ListLength();
+    *length = testsupport::ListLength();
     return CR_SUCCESS;
 }
 
 CONFIGRET CM_Get_Device_Interface_ListW(GUID* interfaceClass, WCHAR* deviceId, WCHAR* buffer, ULONG length,
                                         ULONG flags) {
-    const auto* inj = fake::Enter("CM_Get_Device_Interface_ListW",
+    const auto* inj = testsupport::Enter("CM_Get_Device_Interface_ListW",
                                   std::string(std::memcmp(interfaceClass, &GUID_DEVINTERFACE_COMPORT, sizeof(GUID)) == 0
                                                   ? "comport"
                                                   : "other") +
@@ -401,9 +399,9 @@ CONFIGRET CM_Get_Device_Interface_ListW(GUID* interfaceClass, WCHAR* deviceId, W
         return static_cast<CONFIGRET>(inj->result);
     }
     if (buffer == nullptr) return CR_INVALID_POINTER;
-    if (fake::ListLength() > length) return CR_BUFFER_SMALL;
+    if (testsupport::ListLength() > length) return CR_BUFFER_SMALL;
     WCHAR* at = buffer;
-    for (const fake::Interface& i : state.interfaces) {
+    for (const testsupport::Interface& i : state.interfaces) {
         at = std::copy(i.path.begin(), i.path.end(), at);
         *at++ = 0;
     }
@@ -413,22 +411,22 @@ CONFIGRET CM_Get_Device_Interface_ListW(GUID* interfaceClass, WCHAR* deviceId, W
 
 CONFIGRET CM_Get_Device_Interface_PropertyW(const WCHAR* deviceInterface, const DEVPROPKEY* key, DEVPROPTYPE* type,
                                             BYTE* buffer, ULONG* size, ULONG flags) {
-    const char* keyName = fake::SameKey(*key, DEVPKEY_DeviceInterface_Serial_PortName) ? "PortName"
-                          : fake::SameKey(*key, DEVPKEY_Device_ContainerId)          ? "ContainerId"
-                          : fake::SameKey(*key, DEVPKEY_DeviceInterface_Restricted)  ? "Restricted"
+    const char* keyName = testsupport::SameKey(*key, DEVPKEY_DeviceInterface_Serial_PortName) ? "PortName"
+                          : testsupport::SameKey(*key, DEVPKEY_Device_ContainerId)          ? "ContainerId"
+                          : testsupport::SameKey(*key, DEVPKEY_DeviceInterface_Restricted)  ? "Restricted"
                                                                                      : "other";
-    const auto* inj = fake::Enter("CM_Get_Device_Interface_PropertyW", fake::Utf8(deviceInterface) + ", " + keyName +
+    const auto* inj = testsupport::Enter("CM_Get_Device_Interface_PropertyW", testsupport::Utf8(deviceInterface) + ", " + keyName +
                                                                            ", " + std::to_string(*size) + ", " +
                                                                            std::to_string(flags));
     if (inj != nullptr) return static_cast<CONFIGRET>(inj->result);
-    const fake::Interface* found = fake::FindInterface(deviceInterface);
+    const testsupport::Interface* found = testsupport::FindInterface(deviceInterface);
     if (found == nullptr) return CR_NO_SUCH_DEVICE_INTERFACE;
-    const std::optional<fake::Property>* property = nullptr;
+    const std::optional<testsupport::Property>* property = nullptr;
     if (std::string(keyName) == "PortName") property = &found->portName;
     if (std::string(keyName) == "ContainerId") property = &found->containerId;
     if (std::string(keyName) == "Restricted") property = &found->restricted;
     if (property == nullptr || !property->has_value()) return CR_NO_SUCH_VALUE;
-    const fake::Property& p = **property;
+    const testsupport::Property& p = **property;
     *type = p.type;
     const ULONG needed = static_cast<ULONG>(p.bytes.size());
     if (needed > *size) {
@@ -441,23 +439,23 @@ CONFIGRET CM_Get_Device_Interface_PropertyW(const WCHAR* deviceInterface, const 
 }
 
 void ConsoleWriteWide(std::basic_string_view<WCHAR> text) {
-    fake::Record("ConsoleWriteWide()");
-    state.console.push_back({fake::ConsoleWrite::Writer::Wide, fake::Utf8(WString(text))});
+    testsupport::Record("ConsoleWriteWide()");
+    state.console.push_back({testsupport::ConsoleWrite::Writer::Wide, testsupport::Utf8(WString(text))});
 }
 
 void ConsoleWriteWideChecked(std::basic_string_view<WCHAR> text) {
-    fake::Record("ConsoleWriteWideChecked()");
-    state.console.push_back({fake::ConsoleWrite::Writer::WideChecked, fake::Utf8(WString(text))});
+    testsupport::Record("ConsoleWriteWideChecked()");
+    state.console.push_back({testsupport::ConsoleWrite::Writer::WideChecked, testsupport::Utf8(WString(text))});
 }
 
 void ConsoleWriteNarrow(std::string_view text) {
-    fake::Record("ConsoleWriteNarrow()");
-    state.console.push_back({fake::ConsoleWrite::Writer::Narrow, std::string(text)});
+    testsupport::Record("ConsoleWriteNarrow()");
+    state.console.push_back({testsupport::ConsoleWrite::Writer::Narrow, std::string(text)});
 }
 
 void ConsoleWriteStreamLine(std::basic_string_view<WCHAR> text) {
-    fake::Record("ConsoleWriteStreamLine()");
-    state.console.push_back({fake::ConsoleWrite::Writer::StreamLine, fake::Utf8(WString(text)) + "\n"});
+    testsupport::Record("ConsoleWriteStreamLine()");
+    state.console.push_back({testsupport::ConsoleWrite::Writer::StreamLine, testsupport::Utf8(WString(text)) + "\n"});
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "wide_text.h"
 
 #include <cstdint>
 #include <deque>
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace fake {
+namespace testsupport {
 
 struct Property {
     DEVPROPTYPE type;
@@ -106,6 +107,5 @@ std::vector<std::string> CallNames();
 std::string Stdout();
 
 std::string Utf8(const WString& text);
-WString Wide(const std::string& ascii);
 
-}  // namespace fake
+}  // namespace testsupport

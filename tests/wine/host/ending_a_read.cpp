@@ -5,7 +5,7 @@
 
 #include <thread>
 
-namespace wine_host {
+namespace testsupport {
 namespace {
 
 struct ReadOutcome {
@@ -86,4 +86,4 @@ int CloseDuringRead(Report& report, const Arguments& args) {
     return kWineDifference;
 }
 
-}  // namespace wine_host
+}  // namespace testsupport

@@ -2,7 +2,7 @@
 // text, take in the peer's bytes into a vector the DLL has to grow, close.
 #include "scenarios.h"
 
-namespace wine_host {
+namespace testsupport {
 namespace {
 
 std::vector<unsigned char> FromHex(const std::wstring& hex) {
@@ -77,4 +77,4 @@ int OpenAndClose(Report& report, const Arguments& args) {
     return report.ExitCode();
 }
 
-}  // namespace wine_host
+}  // namespace testsupport

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-namespace wine_host {
+namespace testsupport {
 
 // PORT: Windows refuses the second open, which returns INVALID_HANDLE_VALUE with status 0 and
 // leaves the first handle usable; wine 8 grants it.
@@ -30,4 +30,4 @@ int OpenTwice(Report& report, const Arguments& args) {
     return kWineDifference;
 }
 
-}  // namespace wine_host
+}  // namespace testsupport

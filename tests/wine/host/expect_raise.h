@@ -9,7 +9,7 @@
 #include <exception>
 #include <string>
 
-namespace wine_host {
+namespace testsupport {
 
 template <class Call>
 bool ExpectRaise(Report& report, const std::string& what, const std::wstring& message, Call call) {
@@ -27,4 +27,4 @@ bool ExpectRaise(Report& report, const std::string& what, const std::wstring& me
     return report.Check(false, what + ": raised nothing");
 }
 
-}  // namespace wine_host
+}  // namespace testsupport

@@ -6,7 +6,7 @@
 
 namespace {
 
-using Scenario = int (*)(wine_host::Report&, const wine_host::Arguments&);
+using Scenario = int (*)(testsupport::Report&, const testsupport::Arguments&);
 
 struct Entry {
     const wchar_t* name;
@@ -14,26 +14,26 @@ struct Entry {
 };
 
 const Entry kScenarios[] = {
-    {L"exchange", wine_host::Exchange},
-    {L"open-close", wine_host::OpenAndClose},
-    {L"raise-from-stub", wine_host::RaiseFromStubEnumeration},
-    {L"raise-on-invalid-handle", wine_host::RaiseOnInvalidHandle},
-    {L"raise-without-console", wine_host::RaiseWithoutConsole},
-    {L"cancel-read", wine_host::CancelWaitingRead},
-    {L"close-during-read", wine_host::CloseDuringRead},
-    {L"open-twice", wine_host::OpenTwice},
+    {L"exchange", testsupport::Exchange},
+    {L"open-close", testsupport::OpenAndClose},
+    {L"raise-from-stub", testsupport::RaiseFromStubEnumeration},
+    {L"raise-on-invalid-handle", testsupport::RaiseOnInvalidHandle},
+    {L"raise-without-console", testsupport::RaiseWithoutConsole},
+    {L"cancel-read", testsupport::CancelWaitingRead},
+    {L"close-during-read", testsupport::CloseDuringRead},
+    {L"open-twice", testsupport::OpenTwice},
 };
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 3) return wine_host::kUsage;
+    if (argc < 3) return testsupport::kUsage;
     for (const Entry& entry : kScenarios) {
         if (std::wcscmp(entry.name, argv[1]) != 0) continue;
-        wine_host::Report report(argv[2]);
-        const int code = entry.run(report, wine_host::Arguments(argv + 3, argv + argc));
+        testsupport::Report report(argv[2]);
+        const int code = entry.run(report, testsupport::Arguments(argv + 3, argv + argc));
         std::fflush(nullptr);
         return code;
     }
-    return wine_host::kUsage;
+    return testsupport::kUsage;
 }

@@ -1,6 +1,6 @@
 #include "scenarios.h"
 
-namespace wine_host {
+namespace testsupport {
 
 QEV_UART_PARAMS LineSettings() {
     QEV_UART_PARAMS params{};
@@ -30,4 +30,4 @@ std::int32_t PortNumber(const Arguments& args, std::size_t index) {
     return index < args.size() ? static_cast<std::int32_t>(std::stol(args[index])) : 0;
 }
 
-}  // namespace wine_host
+}  // namespace testsupport

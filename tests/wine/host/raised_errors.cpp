@@ -2,7 +2,7 @@
 #include "expect_raise.h"
 #include "scenarios.h"
 
-namespace wine_host {
+namespace testsupport {
 
 // Against wine's own cfgmgr32, whose size query is a stub that fails: Open's enumeration
 // raises, and leaves the status alone.
@@ -53,4 +53,4 @@ int RaiseWithoutConsole(Report& report, const Arguments&) {
     return report.ExitCode();
 }
 
-}  // namespace wine_host
+}  // namespace testsupport

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace wine_host {
+namespace testsupport {
 
 Report::Report(const wchar_t* path) : file_(_wfopen(path, L"w")) {}
 
@@ -32,4 +32,4 @@ std::string Utf8(const std::wstring& text) {
     return bytes;
 }
 
-}  // namespace wine_host
+}  // namespace testsupport

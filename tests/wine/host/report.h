@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace wine_host {
+namespace testsupport {
 
 // Exit codes the suite tells apart.
 constexpr int kPassed = 0;
@@ -36,4 +36,4 @@ private:
 // UTF-8 of a wide text, for the result file.
 std::string Utf8(const std::wstring& text);
 
-}  // namespace wine_host
+}  // namespace testsupport

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace wine_host {
+namespace testsupport {
 
 using Arguments = std::vector<std::wstring>;
 
@@ -32,4 +32,4 @@ HANDLE OpenPort(Report& report, std::int32_t number);
 
 std::int32_t PortNumber(const Arguments& args, std::size_t index);
 
-}  // namespace wine_host
+}  // namespace testsupport

@@ -11,7 +11,7 @@
 
 namespace {
 
-using wine_host::Report;
+using testsupport::Report;
 
 template <class Function>
 Function Export(Report& report, HMODULE library, const char* name) {
@@ -22,7 +22,7 @@ Function Export(Report& report, HMODULE library, const char* name) {
 
 int Run(Report& report, std::int32_t ports) {
     HMODULE library = LoadLibraryW(L"QEV_SDK_Uart.dll");
-    if (!report.Check(library != nullptr, "load")) return wine_host::kFailed;
+    if (!report.Check(library != nullptr, "load")) return testsupport::kFailed;
 
     const auto getVersion = Export<decltype(&QEV_Uart_GetLibraryVersion)>(report, library, "QEV_Uart_GetLibraryVersion");
     const auto list = Export<decltype(&QEV_UART_List)>(report, library, "QEV_UART_List");
@@ -30,7 +30,7 @@ int Run(Report& report, std::int32_t ports) {
     Export<decltype(&QEV_UART_Read)>(report, library, "QEV_UART_Read");
     Export<decltype(&QEV_UART_Write)>(report, library, "QEV_UART_Write");
     Export<decltype(&QEV_UART_Close)>(report, library, "QEV_UART_Close");
-    if (report.ExitCode() != wine_host::kPassed) return wine_host::kFailed;
+    if (report.ExitCode() != testsupport::kPassed) return testsupport::kFailed;
 
     // Exactly two bytes are written.
     std::uint16_t version[2] = {0, 0xBEEF};
@@ -45,7 +45,7 @@ int Run(Report& report, std::int32_t ports) {
 
     report.Check(FreeLibrary(library) != 0 && GetModuleHandleW(L"QEV_SDK_Uart.dll") == nullptr, "unload");
     library = LoadLibraryW(L"QEV_SDK_Uart.dll");
-    if (!report.Check(library != nullptr, "load again")) return wine_host::kFailed;
+    if (!report.Check(library != nullptr, "load again")) return testsupport::kFailed;
 
     // Had the listing's entries survived, Open's own enumeration would take the table to twice
     // the ports and this number would name an entry.
@@ -63,7 +63,7 @@ int Run(Report& report, std::int32_t ports) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 3) return wine_host::kUsage;
+    if (argc != 3) return testsupport::kUsage;
     Report report(argv[1]);
     return Run(report, static_cast<std::int32_t>(std::stol(argv[2])));
 }

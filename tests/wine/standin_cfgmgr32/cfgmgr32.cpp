@@ -36,7 +36,7 @@ bool SameKey(const DEVPROPKEY& a, const DEVPROPKEY& b) {
 std::wstring InterfaceList(const GUID* interfaceClass) {
     std::wstring list;
     if (std::memcmp(interfaceClass, &kComPortClass, sizeof(GUID)) == 0) {
-        for (const standin::Port& port : standin::ConfiguredPorts()) list += port.path + L'\0';
+        for (const testsupport::Port& port : testsupport::ConfiguredPorts()) list += port.path + L'\0';
     }
     return list + L'\0';
 }
@@ -80,7 +80,7 @@ extern "C" __declspec(dllexport) CONFIGRET WINAPI CM_Get_Device_Interface_Proper
         return CR_INVALID_POINTER;
     }
     if (flags != 0) return CR_INVALID_FLAG;
-    for (const standin::Port& port : standin::ConfiguredPorts()) {
+    for (const testsupport::Port& port : testsupport::ConfiguredPorts()) {
         if (_wcsicmp(port.path.c_str(), deviceInterface) != 0) continue;
         if (SameKey(*propertyKey, kPortNameKey)) {
             return Answer(DEVPROP_TYPE_STRING, port.name.c_str(),

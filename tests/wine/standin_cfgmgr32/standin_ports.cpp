@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-namespace standin {
+namespace testsupport {
 
 std::vector<Port> ParsePorts(const std::wstring& spec) {
     std::vector<Port> ports;
@@ -29,4 +29,4 @@ std::vector<Port> ConfiguredPorts() {
     return ParsePorts(std::wstring(spec, length));
 }
 
-}  // namespace standin
+}  // namespace testsupport

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace standin {
+namespace testsupport {
 
 struct Port {
     std::wstring path;  // \\.\COMn
@@ -22,4 +22,4 @@ std::vector<Port> ParsePorts(const std::wstring& spec);
 // The ports of this process's QEV_STANDIN_PORTS.
 std::vector<Port> ConfiguredPorts();
 
-}  // namespace standin
+}  // namespace testsupport
