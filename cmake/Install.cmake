@@ -42,6 +42,14 @@ if(WIN32)
 else()
     set(CPACK_GENERATOR TGZ)
 endif()
+# Each Windows DLL serves only hosts of its own toolchain, so each archive is named for it;
+# MSVC's debug DLL serves only debug hosts, so `cpack -C Debug` names its archive for that too.
+if(MSVC)
+    set(CPACK_SYSTEM_NAME win64-msvc)
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackConfiguration.cmake)
+elseif(WIN32)
+    set(CPACK_SYSTEM_NAME win64-mingw)
+endif()
 include(CPack)
 
 if(QEV_BUILD_TESTS AND NOT WIN32)
