@@ -5,12 +5,16 @@
 # the Windows DLL under wine, the guard of the MSVC build (which needs Windows and runs in
 # .github/workflows/windows-msvc.yml), the ThreadSanitizer build (the concurrency tests), qev-uart
 # under valgrind memcheck, and the fuzz targets for about a minute each. Installs missing
-# Debian packages first when run as root.
+# Debian packages first when run as root, and checks before any build that every include in
+# src/ runs down the library's layers (scripts/check-layers.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 
 bash scripts/install-deps.sh
+
+echo "== The library's layers: every include in src/ runs down (docs/ARCHITECTURE.md)"
+python3 scripts/check-layers.py
 
 echo "== default build: unit, backend, library and end-to-end tests"
 cmake --preset default -DQEV_BUILD_TESTS=ON -DQEV_WARNINGS_AS_ERRORS=ON
