@@ -26,6 +26,11 @@ class E2ECase(unittest.TestCase):
     def setUp(self):
         self.tree = fresh_tree()
         self.program = os.environ["QEV_UART_PROGRAM"]
+        # qev-uart keeps the listing it last printed in the user's runtime directory; each
+        # test has one of its own, so one test's listing never checks another's numbers.
+        runtime = tempfile.mkdtemp(prefix="qev-e2e-run-")
+        self.addCleanup(shutil.rmtree, runtime, ignore_errors=True)
+        os.environ["XDG_RUNTIME_DIR"] = runtime
 
     def tree_again(self):
         """An empty tree again, for the next case of a table."""

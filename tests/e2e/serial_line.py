@@ -44,6 +44,11 @@ class SerialLine:
     def _pump(self):
         a, b = self._pairs[0][0], self._pairs[1][0]
         other = {a: b, b: a}
+        # Non-blocking, so that a side whose reader reads nothing cannot hold the relay in a
+        # write past its stop (and past the close of the descriptors, which the next line may
+        # be given).
+        os.set_blocking(a, False)
+        os.set_blocking(b, False)
         while True:
             ready, _, _ = select.select([a, b, self._stop_r], [], [])
             if self._stop_r in ready:
@@ -55,7 +60,13 @@ class SerialLine:
                     continue
                 view = memoryview(data)
                 while view:
-                    view = view[os.write(other[fd], view):]
+                    readable, _, _ = select.select([self._stop_r], [other[fd]], [])
+                    if readable:
+                        return
+                    try:
+                        view = view[os.write(other[fd], view):]
+                    except BlockingIOError:
+                        continue
 
     def peer_receive(self, count, timeout=10.0):
         """Reads up to `count` bytes at the peer, giving up after `timeout` seconds."""

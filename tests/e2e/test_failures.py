@@ -26,6 +26,13 @@ class Failures(E2ECase):
         self.assertEqual(console.finish(), 0)
         self.assertIn(b"130 when Ctrl-C ended recv or term", console.output())
 
+    def test_a_port_number_with_a_sign_is_no_port_number(self):
+        for port in ("+3", "-1"):
+            with self.subTest(port=port):
+                console = self.qev_uart("send", "--", port, "x")
+                self.assertEqual(console.finish(), 2)
+                self.assertIn(b"qev-uart: port number " + port.encode() + b" is invalid", console.errors())
+
     def test_version_names_the_program_and_the_library(self):
         console = self.qev_uart("--version")
         self.assertEqual(console.finish(), 0)
@@ -55,12 +62,16 @@ class Failures(E2ECase):
          "you may not open " + ADAPTER + ": add yourself to the group that owns the device node, usually dialout, "
          "and log in again; nothing was sent"),
         # A pseudo-terminal keeps 8 data bits without parity, so it refuses 7E2.
+        # A pseudo-terminal keeps 8 data bits without parity, so it refuses 7E2 (but not 2 stop bits).
         (None, ["send", "1", "x", "--data", "7", "--parity", "even", "--stop", "2"],
-         ADAPTER + " refused the settings asked for (SetCommState, error 87); nothing was sent"),
-        (None, ["term", "1", "--data", "7"], ADAPTER + " refused the settings asked for (SetCommState, error 87)"),
+         ADAPTER + " refused the settings asked for (SetCommState, error 87): it does not take --data 7 or "
+         "--parity even; nothing was sent"),
+        (None, ["term", "1", "--data", "7"],
+         ADAPTER + " refused the settings asked for (SetCommState, error 87): it does not take --data 7"),
         # Nor has it modem lines: they stay raised, so lowering one is refused, not only kept.
         (None, ["send", "1", "x", "--dtr", "off", "--rts", "on"],
-         ADAPTER + " refused the settings asked for (SetCommState, error 87); nothing was sent"),
+         ADAPTER + " refused the settings asked for (SetCommState, error 87): it does not take --dtr off; "
+         "nothing was sent"),
     ]
 
     def test_a_port_that_cannot_be_opened_or_set_up_is_named_in_one_line_and_nothing_is_sent(self):
@@ -96,7 +107,7 @@ class Failures(E2ECase):
         self.assertIn(b"Opening port '/dev/ttyUSB0'\n", console.output())
         self.assertIn(b"SetCommState() failed. Failed to set device to desired configuration.\nGetLastError() = 87\n",
                       console.output())
-        self.assertTrue(console.errors().endswith(b"(SetCommState, error 87); nothing was sent\n"), console.errors())
+        self.assertTrue(console.errors().endswith(b": it does not take --data 7; nothing was sent\n"), console.errors())
         self.assertEqual(line.peer_receive(1, timeout=0.3), b"")
         # The refused setting did not stay on the line: the next send goes out at 8 bits.
         sender = self.qev_uart("send", "1", "ok")

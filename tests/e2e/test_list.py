@@ -61,7 +61,9 @@ class List(E2ECase):
         self.tree.add_virtual("console")
         console = self.qev_uart("list")
         self.assertEqual(console.finish(), 1)
-        self.assertEqual(console.output(), NO_PORTS)
+        # Standard output holds ports only, so that `qev-uart list | ...` sees none.
+        self.assertEqual(console.output(), b"")
+        self.assertEqual(console.errors(), NO_PORTS)
 
     def test_verbose_adds_what_qev_uart_reads_of_each_port_itself(self):
         slaves = self.pty_slaves("ttyUSB0", "ttyACM0", "ttyS0")
@@ -100,7 +102,8 @@ class List(E2ECase):
     def test_verbose_without_ports_says_so_as_the_listing_does(self):
         console = self.qev_uart("list", "-v")
         self.assertEqual(console.finish(), 1)
-        self.assertEqual(console.output(), NO_PORTS)
+        self.assertEqual(console.output(), b"")
+        self.assertEqual(console.errors(), NO_PORTS)
         as_json = self.qev_uart("list", "--json")
         self.assertEqual(as_json.finish(), 1)
         self.assertEqual(as_json.output(), b"[]\n")

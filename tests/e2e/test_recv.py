@@ -62,6 +62,20 @@ class Recv(E2ECase):
             self.assertEqual(f.read(), data)
         self.assert_modes_restored(console)
 
+    def test_every_byte_value_comes_through_a_port_left_with_xon_xoff_on(self):
+        line = self.one_usb_port()
+        modes = termios.tcgetattr(line.device_slave_fd())
+        modes[0] |= termios.IXON | termios.IXOFF
+        termios.tcsetattr(line.device_slave_fd(), termios.TCSANOW, modes)
+        path = os.path.join(self.scratch(), "received")
+        with open(path, "wb") as out:
+            console = self.qev_uart("recv", "1", "--count", "256", stdout=out)
+        self.assert_waits_for(console, OPEN_DONE, stream="errors")
+        line.peer_send(bytes(range(256)))
+        self.assertEqual(console.finish(), 0, console.errors())
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), bytes(range(256)))
+
     def test_output_into_a_pipe_reaches_the_command(self):
         line = self.one_usb_port()
         counter = subprocess.Popen(["wc", "-c"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)

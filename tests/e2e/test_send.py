@@ -7,6 +7,7 @@ import unittest
 
 from console import Console
 from e2e_case import E2ECase
+from private_system import fresh_tree
 
 
 class Send(E2ECase):
@@ -53,29 +54,78 @@ class Send(E2ECase):
         self.assertEqual(line.device_speed(), 19200)
         self.assertTrue(termios.tcgetattr(line.device_slave_fd())[2] & termios.CSTOPB)
 
-    def test_settings_not_given_keep_the_lines_values(self):
-        # Two stop bits and XON/XOFF, which a record with every mask bit set would undo.
+    def leave_the_line_set_up_by_another_program(self, line):
+        """9600 baud, two stop bits, XON/XOFF and RTS/CTS: what an earlier program may leave."""
+        modes = termios.tcgetattr(line.device_slave_fd())
+        modes[2] |= termios.CSTOPB | termios.CRTSCTS
+        modes[0] |= termios.IXON | termios.IXOFF
+        modes[4] = modes[5] = termios.B9600
+        termios.tcsetattr(line.device_slave_fd(), termios.TCSANOW, modes)
+
+    def test_without_keep_the_line_starts_at_115200_8n1_without_flow_control(self):
         line = self.one_usb_port()
-        before = termios.tcgetattr(line.device_slave_fd())
-        before[2] |= termios.CSTOPB
-        before[0] |= termios.IXON | termios.IXOFF
-        termios.tcsetattr(line.device_slave_fd(), termios.TCSANOW, before)
-        console = self.qev_uart("send", "1", "x", "--baud", "38400")
+        self.leave_the_line_set_up_by_another_program(line)
+        console = self.qev_uart("send", "1", "x")
+        self.assertEqual(console.finish(), 0, console.errors())
+        self.assertEqual(line.peer_receive(1), b"x")
+        self.assertIn(b"Dcb.BaudRate : 115200\n", console.output())
+        after = termios.tcgetattr(line.device_slave_fd())
+        self.assertEqual(line.device_speed(), 115200)
+        self.assertEqual(after[2] & (termios.CSTOPB | termios.CRTSCTS), 0)
+        self.assertEqual(after[0] & (termios.IXON | termios.IXOFF), 0)
+
+    def test_with_keep_settings_not_given_keep_the_lines_values(self):
+        line = self.one_usb_port()
+        self.leave_the_line_set_up_by_another_program(line)
+        console = self.qev_uart("send", "1", "x", "--keep", "--baud", "38400")
         self.assertEqual(console.finish(), 0, console.errors())
         after = termios.tcgetattr(line.device_slave_fd())
         self.assertEqual(line.device_speed(), 38400)
-        self.assertTrue(after[2] & termios.CSTOPB)
+        self.assertEqual(after[2] & (termios.CSTOPB | termios.CRTSCTS), termios.CSTOPB | termios.CRTSCTS)
         self.assertEqual(after[0] & (termios.IXON | termios.IXOFF), termios.IXON | termios.IXOFF)
 
-    def test_a_port_goes_by_number_path_or_name(self):
-        for port in ("1", "/dev/ttyUSB0", "ttyUSB0"):
+    def test_rtscts_off_with_rts_on_clears_the_flow_control_left_on(self):
+        line = self.one_usb_port()
+        self.leave_the_line_set_up_by_another_program(line)
+        console = self.qev_uart("send", "1", "x", "--keep", "--rtscts", "off", "--rts", "on")
+        self.assertEqual(console.finish(), 0, console.errors())
+        self.assertEqual(line.peer_receive(1), b"x")
+        self.assertFalse(termios.tcgetattr(line.device_slave_fd())[2] & termios.CRTSCTS)
+
+    def test_a_port_goes_by_number_path_name_or_any_path_that_leads_to_it(self):
+        # A link such as the ones under /dev/serial/by-id, made where the test may write.
+        by_id = os.path.join(self.scratch(), "usb-FTDI_FT231X_DN05ABCD-if00-port0")
+        os.symlink("/dev/ttyUSB0", by_id)
+        for port in ("1", "/dev/ttyUSB0", "ttyUSB0", "/dev/../dev/ttyUSB0", by_id):
             with self.subTest(port=port):
-                self.tree = self.tree_again()
+                self.tree = fresh_tree()
                 line = self.one_usb_port()
                 console = self.qev_uart("send", port, "by " + port)
                 self.assertEqual(console.finish(), 0, console.errors())
                 self.assertEqual(line.peer_receive(len(port) + 3), ("by " + port).encode())
                 self.assertEqual(console.output().count(b"Opening port"), 1, "the listing is not shown")
+
+    def test_a_number_whose_port_moved_since_the_listing_is_refused(self):
+        lines = [self.new_line() for _ in range(3)]
+        for i, line in enumerate(lines):
+            self.tree.add_usb_serial("ttyUSB%d" % i, line.device_path, port="1-%d" % (i + 1))
+        listing = self.qev_uart("list")
+        self.assertEqual(listing.finish(), 0, listing.errors())
+        # ttyUSB1 is unplugged: port 2 is now ttyUSB2.
+        tree = fresh_tree()
+        for i in (0, 2):
+            tree.add_usb_serial("ttyUSB%d" % i, lines[i].device_path, port="1-%d" % (i + 1))
+        console = self.qev_uart("send", "2", "lost")
+        self.assertEqual(console.finish(), 1)
+        self.assertEqual(console.errors(),
+                         b"qev-uart: port 2 is /dev/ttyUSB2 now, not /dev/ttyUSB1 as 'qev-uart list' showed: "
+                         b"give its path or name, or list the ports again; nothing was sent\n")
+        self.assertEqual(lines[2].peer_receive(1, timeout=0.3), b"")
+        # Once listed again, the number is the new one's.
+        self.assertEqual(self.qev_uart("list").finish(), 0)
+        console = self.qev_uart("send", "2", "now")
+        self.assertEqual(console.finish(), 0, console.errors())
+        self.assertEqual(lines[2].peer_receive(3), b"now")
 
     def test_a_file_of_64_kib_goes_out_byte_for_byte_quietly(self):
         line = self.one_usb_port()
@@ -112,6 +162,17 @@ class Send(E2ECase):
         self.assertEqual(line.peer_receive(5000), b"p" * 5000)
         self.assertEqual(console.finish(), 0, console.errors())
         self.assertIn(b"5000 of 5000 bytes sent, ", console.output())
+
+    def test_the_progress_line_tells_a_stall_and_an_error_starts_a_line_of_its_own(self):
+        line = self.one_usb_port()
+        size = 400000  # far more than the pseudo-terminals hold while the peer reads nothing
+        console = Console(["sh", "-c", 'exec "$0" send 1 --file "$1" 2>&1', self.program, self.big_file(size)])
+        self.addCleanup(console.close)
+        self.assert_waits_for(console, b"bytes sent")
+        self.assert_waits_for(console, b"s without a byte taken", timeout=15)
+        line.hang_up()
+        self.assertEqual(console.finish(), 1, console.output())
+        self.assertRegex(console.output(), rb"(^|\n)qev-uart: [^\r]*$")
 
     def big_file(self, size):
         path = os.path.join(self.scratch(), "big")

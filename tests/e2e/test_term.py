@@ -24,7 +24,7 @@ class Term(E2ECase):
         self.assertNotIn(b"hi", console.output(), "keys are sent, not echoed")
 
         console.type(b"reply\r")
-        self.assertEqual(line.peer_receive(6), b"reply\n")
+        self.assertEqual(line.peer_receive(6), b"reply\r")
         # One character whose bytes come in two reads goes out whole.
         console.type(b"\xc3")
         time.sleep(0.3)
@@ -45,20 +45,58 @@ class Term(E2ECase):
         self.assert_modes_restored(console)
         self.assertEqual(line.peer_receive(1, timeout=0.5), b"", "Ctrl-C is not sent")
 
-    def test_termination_restores_the_terminal_too(self):
-        self.one_usb_port()
+    def test_termination_and_hang_up_restore_the_terminal_and_exit_as_the_shell_tells_them(self):
+        for command in ("term", "recv"):
+            for sent, status in ((signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+                with self.subTest(command=command, signal=sent):
+                    self.tree = self.tree_again()
+                    self.one_usb_port()
+                    console = self.qev_uart(command, "1")
+                    self.assert_waits_for(console, b"Dcb.BaudRate")
+                    time.sleep(0.2)
+                    console.process.send_signal(sent)
+                    self.assertEqual(console.finish(), status, console.errors())
+                    self.assert_modes_restored(console)
+
+    def test_ctrl_backslash_and_ctrl_t_q_quit_after_sending_what_was_typed_before(self):
+        for keys in (b"ab\x1c", b"ab\x14q"):
+            with self.subTest(keys=keys):
+                self.tree = self.tree_again()
+                line = self.one_usb_port()
+                console = self.qev_uart("term", "1")
+                self.assert_waits_for(console, READY, stream="errors")
+                console.type(keys)
+                self.assertEqual(console.finish(), 0, console.errors())
+                self.assertEqual(line.peer_receive(3, timeout=1), b"ab")
+                self.assert_modes_restored(console)
+
+    def test_the_file_prompt_is_cancelled_by_ctrl_c_and_keeps_escape_sequences_out(self):
+        line = self.one_usb_port()
         console = self.qev_uart("term", "1")
         self.assert_waits_for(console, READY, stream="errors")
-        console.process.send_signal(signal.SIGTERM)
-        self.assertEqual(console.finish(), 130, console.errors())
-        self.assert_modes_restored(console)
+        console.type(b"\x14f")
+        self.assert_waits_for(console, b"file to send: ", stream="errors")
+        console.type(b"abc\x03")
+        self.assert_waits_for(console, b"no file sent", stream="errors")
+        console.type(b"k")
+        self.assertEqual(line.peer_receive(1), b"k", "the session goes on")
+        # An arrow key in the name is no part of it, and never printed raw.
+        console.type(b"\x14f")
+        time.sleep(0.2)
+        console.type(b"/nowhere\x1b[D\x1b[C\r")
+        self.assert_waits_for(console, b"'/nowhere'", stream="errors")
+        self.assertNotIn(b"\x1b", console.errors())
+        self.assertEqual(line.peer_receive(1, timeout=0.3), b"")
+        console.type(b"\x1d")
+        self.assertEqual(console.finish(), 0, console.errors())
 
     # (options, keys typed, what the peer gets, what the terminal shows of the keys)
+    # Enter is CR, as the terminal gives it; Ctrl-J is LF, whatever --eol says.
     TYPING = [
-        ([], b"a\r", b"a\n", None),
+        ([], b"a\rb\n", b"a\rb\n", None),
         (["--eol", "cr"], b"a\r", b"a\r", None),
-        (["--eol", "crlf"], b"a\rb\r", b"a\r\nb\r\n", None),
-        (["--eol", "lf"], b"a\r", b"a\n", None),
+        (["--eol", "crlf"], b"a\rb\rc\n", b"a\r\nb\r\nc\n", None),
+        (["--eol", "lf"], b"a\rb\n", b"a\nb\n", None),
         (["--echo", "--eol", "crlf"], b"seen\r", b"seen\r\n", b"seen\n"),
     ]
 

@@ -40,5 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
         Words{OpenStep::Unknown, {}, AccessRefusal::InUse,
               "opening port 1 (/dev/ttyUSB0) went wrong: the library said \"the line\""}));
 
+TEST(RefusedSettingsWords, NameEachSettingRefusedByItself) {
+    EXPECT_EQ(RefusedSettingsWords({}), "");
+    EXPECT_EQ(RefusedSettingsWords({"--data 7"}), ": it does not take --data 7");
+    EXPECT_EQ(RefusedSettingsWords({"--data 7", "--parity even"}), ": it does not take --data 7 or --parity even");
+    EXPECT_EQ(RefusedSettingsWords({"--baud 3", "--data 5", "--stop 1.5"}),
+              ": it does not take --baud 3, --data 5 or --stop 1.5");
+}
+
 }  // namespace
 }  // namespace host

@@ -27,7 +27,10 @@ TEST(Help, EachCommandsHelpStartsWithItsUsageAndTellsWhatItNeeds) {
     EXPECT_TRUE(Has(HelpText("term"), "Ctrl-T"));
     EXPECT_TRUE(Has(HelpText("list"), "--json"));
     EXPECT_TRUE(Has(HelpText("term"), "terminal on standard input and standard output"));
-    EXPECT_TRUE(Has(HelpText("term"), "Ctrl-]"));
+    EXPECT_TRUE(Has(HelpText("term"), "Ctrl-], Ctrl-\\ or Ctrl-T q"));
+    EXPECT_TRUE(Has(HelpText("term"), "Ctrl-J"));
+    EXPECT_TRUE(Has(HelpText("recv"), "--keep"));
+    EXPECT_TRUE(Has(HelpText("recv"), "115200 8N1 without flow control"));
     for (const char* setting : {"--baud", "--data", "--parity", "--stop", "--xonxoff", "--rtscts", "--dsrflow", "--dtr",
                                 "--rts ", "--dsr-sensitivity"}) {
         EXPECT_TRUE(Has(HelpText("recv"), setting)) << setting;
@@ -42,9 +45,11 @@ TEST(Help, TheProgramsHelpNamesEveryCommandAndTheTerminalRule) {
         EXPECT_TRUE(Has(help, std::string(shape.summary) + "\n")) << shape.name;
     }
     EXPECT_TRUE(Has(help, "term needs one on standard input and output"));
-    EXPECT_TRUE(Has(help, "130 when Ctrl-C ended recv or term"));
+    EXPECT_TRUE(Has(help, "130 when Ctrl-C ended recv or term, 143 when it was\nterminated"));
+    EXPECT_TRUE(Has(help, "/dev/serial/by-id"));
     EXPECT_TRUE(Has(help, "a device path or a port name"));
     EXPECT_TRUE(Has(TermMenuText(), "send the next key as it is"));
+    EXPECT_TRUE(Has(TermMenuText(), "  q     quit\n"));
     EXPECT_EQ(UsageText("").rfind("usage: qev-uart COMMAND", 0), 0u);
 }
 

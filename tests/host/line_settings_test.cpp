@@ -1,5 +1,5 @@
 // Each setting given lands in its own member of the record and sets exactly its mask bits;
-// nothing not given is marked or filled in.
+// with --keep nothing not given is marked or filled in, without it the known defaults are.
 #include "core/command_line.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ class GoodLineSettings : public testing::TestWithParam<SettingsCase> {};
 
 TEST_P(GoodLineSettings, FillsTheRecordAndMarksOnlyWhatWasGiven) {
     const SettingsCase& c = GetParam();
-    Args args = {"term", "1"};
+    Args args = {"term", "1", "--keep"};
     args.insert(args.end(), c.settings.begin(), c.settings.end());
     const ParseResult parsed = ParseCommandLine(args);
     ASSERT_TRUE(parsed.command) << parsed.error;
@@ -103,6 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{{"--rts", "on"}, kRts, [](DCB& d) { d.fRtsControl = 1; }},
         SettingsCase{{"--rts", "handshake"}, kRts, [](DCB& d) { d.fRtsControl = 2; }},
         SettingsCase{{"--rts", "toggle"}, kRts, [](DCB& d) { d.fRtsControl = 3; }},
+        // Hardware flow control off leaves RTS to --rts, in whichever order they come.
+        SettingsCase{{"--rts", "off", "--rtscts", "off"}, kCts | kRts, [](DCB&) {}},
+        SettingsCase{{"--rtscts", "off", "--rts", "on"}, kCts | kRts, [](DCB& d) { d.fRtsControl = 1; }},
+        SettingsCase{{"--rtscts", "on", "--rts", "handshake"}, kCts | kRts,
+                     [](DCB& d) {
+                         d.fOutxCtsFlow = 1;
+                         d.fRtsControl = 2;
+                     }},
         SettingsCase{{"--dsr-sensitivity", "on"}, QEV_UART_PARAMS::DsrSensitivitySet,
                      [](DCB& d) { d.fDsrSensitivity = 1; }},
         SettingsCase{{"--baud", "57600", "--data", "7", "--parity", "even", "--stop", "2", "--xonxoff", "on",
@@ -121,6 +129,41 @@ INSTANTIATE_TEST_SUITE_P(
                          d.fDtrControl = 2;
                          d.fDsrSensitivity = 1;
                      }}));
+
+// Without --keep: 115200 8N1 with no flow control under whatever is given; DTR, RTS beyond
+// the flow control and DSR sensitivity stay the port's.
+constexpr std::uint32_t kDefaults = kBaud | QEV_UART_PARAMS::ByteSizeSet | kParity | QEV_UART_PARAMS::StopBitsSet |
+                                    QEV_UART_PARAMS::XonXoffSet | kCts | kRts | QEV_UART_PARAMS::DsrFlowSet;
+
+TEST(DefaultLineSettings, AreAKnownLineUnderWhatIsGiven) {
+    const struct {
+        Args settings;
+        std::uint32_t mask;
+        std::function<void(DCB&)> fill;
+    } cases[] = {
+        {{}, kDefaults, [](DCB&) {}},
+        {{"--baud", "9600", "--xonxoff", "on"}, kDefaults,
+         [](DCB& d) {
+             d.BaudRate = 9600;
+             d.fOutX = d.fInX = 1;
+         }},
+        {{"--rts", "off"}, kDefaults, [](DCB& d) { d.fRtsControl = 0; }},
+        {{"--dtr", "off"}, kDefaults | QEV_UART_PARAMS::DtrControlSet, [](DCB&) {}},
+    };
+    for (const auto& c : cases) {
+        Args args = {"send", "1", "x"};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        const ParseResult parsed = ParseCommandLine(args);
+        ASSERT_TRUE(parsed.command) << parsed.error;
+        QEV_UART_PARAMS expected = BaseRecord();
+        expected.ParamMask = c.mask;
+        expected.Dcb.BaudRate = 115200;
+        expected.Dcb.ByteSize = 8;
+        expected.Dcb.fRtsControl = 1;
+        c.fill(expected.Dcb);
+        EXPECT_EQ(0, std::memcmp(&parsed.command->params, &expected, sizeof expected)) << c.settings.size();
+    }
+}
 
 struct BadSetting {
     Args settings;
@@ -147,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadSetting{{"--data", "4"}, "not '4'"}, BadSetting{{"--parity", "Odd"}, "none|odd|even|mark|space"},
                     BadSetting{{"--stop", "3"}, "1|1.5|2"}, BadSetting{{"--xonxoff", "yes"}, "on|off"},
                     BadSetting{{"--dtr", "toggle"}, "off|on|handshake"}, BadSetting{{"--rts=1"}, "not '1'"},
-                    BadSetting{{"--rtscts", "on", "--rts", "off"}, "--rts and --rtscts"},
+                    BadSetting{{"--rtscts", "on", "--rts", "off"}, "--rts off and --rtscts on both set the RTS line"},
+                    BadSetting{{"--rts", "on", "--rtscts", "on"}, "--rts on and --rtscts on"},
                     BadSetting{{"--speed", "9600"}, "unknown option '--speed'"}));
 
 }  // namespace

@@ -50,12 +50,15 @@ TEST_P(TermKeyEvents, TurnsKeysIntoEvents) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, TermKeyEvents,
     testing::Values(
-        Typing{LineEnd::AsTyped, {"hi\n"}, {"send:hi\n", "echo:hi\n"}},
-        Typing{LineEnd::Cr, {"a\nb\r"}, {"send:a\rb\r", "echo:a\nb\n"}},
-        Typing{LineEnd::CrLf, {"x\n"}, {"send:x\r\n", "echo:x\n"}},
+        // Enter is CR and goes out as --eol says; Ctrl-J is LF and goes out as it is.
+        Typing{LineEnd::AsTyped, {"hi\r"}, {"send:hi\r", "echo:hi\n"}},
+        Typing{LineEnd::Cr, {"a\nb\r"}, {"send:a\nb\r", "echo:a\nb\n"}},
+        Typing{LineEnd::CrLf, {"x\ry\n"}, {"send:x\r\ny\n", "echo:x\ny\n"}},
         Typing{LineEnd::Lf, {"x\r"}, {"send:x\n", "echo:x\n"}},
-        // The quit key ends it: what came before goes out, what came after does not.
+        // A quit key ends it: what came before goes out, what came after does not.
         Typing{LineEnd::AsTyped, {"ab\x1d" "cd"}, {"send:ab", "echo:ab", "quit"}},
+        Typing{LineEnd::AsTyped, {"ab\x1c" "cd"}, {"send:ab", "echo:ab", "quit"}},
+        Typing{LineEnd::AsTyped, {"ab\x14q" "cd"}, {"send:ab", "echo:ab", "quit"}},
         // Ctrl-T v: the next key goes out as it is, Ctrl-C and the quit key too.
         Typing{LineEnd::AsTyped, {"a\x14v", "\x03", "b"},
                {"send:a", "echo:a", "literally", "send:\x03", "echo:\x03", "taken", "send:b", "echo:b"}},

@@ -11,6 +11,7 @@ usage: suite.py BUILD_DIR COUNTS_FILE   runs the cases, a line each, and writes
        suite.py --list                  names the cases
 """
 
+import glob
 import os
 import select
 import shlex
@@ -109,10 +110,20 @@ class Wine:
 
     def run(self, program, args, ports=None, stand_in=True):
         """Runs with standard input from /dev/null and output to pipes: (exit code, stdout)."""
+        return self.run_with_errors(program, args, ports, stand_in)[:2]
+
+    def run_with_errors(self, program, args, ports=None, stand_in=True):
+        """As run: (exit code, stdout, stderr)."""
         done = subprocess.run(self.command(program, args), env=self.environment(ports, stand_in),
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=RUN_TIMEOUT)
-        return done.returncode, done.stdout
+        return done.returncode, done.stdout, done.stderr
+
+    def forget_listing(self):
+        """Removes the listing that qev-uart list keeps for the user, so that port numbers given
+        later are not checked against a listing of other ports."""
+        for kept in glob.glob(os.path.join(self.prefix, "drive_c", "users", "*", "*", "Local", "qev-uart-listing")):
+            os.remove(kept)
 
     def run_to_file(self, program, args, output, ports=None):
         """As run, with standard output redirected to the file `output`: (exit code, stdout)."""
@@ -232,14 +243,19 @@ def case(function):
 @case
 def list_reports_two_ports(wine):
     code, out = wine.run("qev-uart.exe", ["list"], ports=TWO_PORTS)
+    wine.forget_listing()
     expect_output(out, TWO_PORTS_REPORT)
     expect(code == 0, "qev-uart list: exit code %d, expected 0" % code)
 
 
 @case
 def list_without_ports(wine):
-    code, out = wine.run("qev-uart.exe", ["list"], ports="")
-    expect_output(out, "No serial devices were found.\n")
+    code, out, errors = wine.run_with_errors("qev-uart.exe", ["list"], ports="")
+    wine.forget_listing()
+    # Standard output holds ports only.
+    expect_output(out, "")
+    expect(errors.replace(b"\r\n", b"\n") == b"No serial devices were found.\n",
+           "standard error: %r, expected the listing's line" % errors)
     expect(code == 1, "qev-uart list: exit code %d, expected 1" % code)
 
 
@@ -414,6 +430,7 @@ def qev_uart_recv_without_any_console_says_so(wine):
 @case
 def qev_uart_list_verbose_keeps_the_librarys_blocks(wine):
     code, out = wine.run("qev-uart.exe", ["list", "-v"], ports=TWO_PORTS)
+    wine.forget_listing()
     expect(code == 0, "qev-uart list -v: exit code %d, expected 0" % code)
     # Wine's SetupAPI knows nothing of the stand-in's ports.
     marked = "    (qev-uart's own reading: nothing more is known of this port)\n\n"

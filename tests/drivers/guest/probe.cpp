@@ -76,7 +76,7 @@ bool ParseOptions(int argc, char** argv, int from, Options& options) {
             options.rest.push_back(arg);
         }
     }
-    options.params = settings.Params();
+    options.params = settings.Params(false);
     if (ctsFlow) {
         options.params.ParamMask |= QEV_UART_PARAMS::CtsFlowSet;
         options.params.Dcb.fOutxCtsFlow = ctsFlowOn ? 1u : 0u;

@@ -8,20 +8,22 @@
 namespace host {
 
 int RunList(const Command& command) {
-    if (!command.details && !command.json) {
-        std::int32_t status = 1;
-        QEV_UART_List(&status);
-        return status == 0 ? 0 : 1;
-    }
     const Listing listing = ReadListing();
-    std::vector<DetailedPort> ports;
-    for (const ListedPort& listed : listing.ports) ports.push_back({listed, ReadDeviceDetails(listed)});
+    std::vector<std::string> paths;
+    for (const ListedPort& listed : listing.ports) paths.push_back(listed.path);
+    // What the user saw: a number given later is checked against it.
+    WriteListingRecord(paths);
     if (command.json) {
+        std::vector<DetailedPort> ports;
+        for (const ListedPort& listed : listing.ports) ports.push_back({listed, ReadDeviceDetails(listed)});
         PrintOut(ListingJson(ports));
-    } else if (ports.empty()) {
+    } else if (listing.ports.empty()) {
+        // "No serial devices were found." is no port: standard output holds ports only.
+        PrintErrorText(listing.text);
+    } else if (!command.details) {
         PrintOut(listing.text);
     } else {
-        for (const DetailedPort& port : ports) PrintOut(DetailedBlock(port));
+        for (const ListedPort& listed : listing.ports) PrintOut(DetailedBlock({listed, ReadDeviceDetails(listed)}));
     }
     return listing.status == 0 ? 0 : 1;
 }

@@ -51,7 +51,7 @@ int RunRecv(const Command& command) {
         PrintError("the received bytes could not be written to standard output");
         return 1;
     }
-    return interrupt.Interrupted() ? kInterruptedStatus : 0;
+    return interrupt.Interrupted() ? interrupt.ExitStatus() : 0;
 }
 
 }  // namespace host

@@ -87,7 +87,7 @@ int RunTerm(const Command& command) {
         }
     }
     printer.Stop();
-    if (interrupt.Interrupted()) return kInterruptedStatus;
+    if (interrupt.Interrupted()) return interrupt.ExitStatus();
     if (printer.Error()) {
         PrintError(LibraryErrorWords(*printer.Error()));
         return 1;

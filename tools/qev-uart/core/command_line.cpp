@@ -21,7 +21,7 @@ struct OptionName {
 const OptionName kOptionNames[] = {
     {"--hex", "", kHex, false},         {"--count", "", kCount, true},   {"--verbose", "-v", kVerbose, false},
     {"--quiet", "-q", kQuiet, false},   {"--file", "", kFile, true},     {"--json", "", kJson, false},
-    {"--eol", "", kEol, true},          {"--echo", "", kEcho, false},
+    {"--eol", "", kEol, true},          {"--echo", "", kEcho, false},    {"--keep", "", kKeep, false},
 };
 
 // list -v asks for details; the other commands' -v for the library's lines.
@@ -93,6 +93,7 @@ void TakeFlag(Command& command, Option option) {
         case kDetails: command.details = true; break;
         case kJson: command.json = true; break;
         case kEcho: command.echo = true; break;
+        case kKeep: command.keep = true; break;
         default: break;
     }
 }
@@ -188,7 +189,8 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
             command.text = std::string(text);
         }
     }
-    command.params = settings.Params();
+    command.params = settings.Params(!command.keep);
+    command.settings = settings.Given();
     return {command, {}, {}};
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -32,7 +33,9 @@ struct Command {
     bool json = false;                   // List: as JSON, details included
     LineEnd lineEnd = LineEnd::AsTyped;  // Term
     bool echo = false;                   // Term: show what is sent
-    QEV_UART_PARAMS params{};            // Send, Recv, Term
+    bool keep = false;                   // Send, Recv, Term: settings not given keep the port's values
+    QEV_UART_PARAMS params{};            // Send, Recv, Term: the settings given, over the defaults unless keep
+    std::vector<std::pair<std::string, std::string>> settings;  // Send, Recv, Term: those given, as written
 };
 
 struct ParseResult {

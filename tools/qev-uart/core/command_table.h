@@ -18,6 +18,7 @@ enum Option : unsigned {
     kJson = 1u << 6,
     kEol = 1u << 7,
     kEcho = 1u << 8,
+    kKeep = 1u << 9,
 };
 
 struct CommandShape {
@@ -39,7 +40,8 @@ inline constexpr CommandShape kCommands[] = {
      "  -v, --verbose   add to each block what qev-uart reads of the port itself (not the\n"
      "                  library): description, manufacturer, VID:PID, serial number, location\n"
      "  --json          the same as a JSON array, one object a port\n"
-     "Exit status 0 when at least one port was listed, 1 when none was found.\n",
+     "Exit status 0 when at least one port was listed, 1 when none was found (\"No serial\n"
+     "devices were found.\" then goes to standard error: standard output holds ports only).\n",
      false, false, false, kDetails | kJson},
     {"version", "version", "print the library's version", "usage: qev-uart version\n",
      "Prints the version of the QEV_SDK_Uart library, as MAJOR.MINOR.\n", false, false, false, 0},
@@ -49,30 +51,35 @@ inline constexpr CommandShape kCommands[] = {
      "Opens PORT, sends the text and closes the port. The text is TEXT as it is given, the\n"
      "contents of FILE (--file FILE), or standard input to its end (-); it is sent without an\n"
      "added line break, in as many writes as it needs, and must be UTF-8 text: the library\n"
-     "sends text, so other bytes are refused (exit status 2). A send of more than 4 KiB shows\n"
-     "its progress when standard error is a terminal.\n"
+     "sends text, so other bytes are refused (exit status 2), and it goes out in the system's\n"
+     "code page (UTF-8 on Linux), so arbitrary binary data cannot be sent. A send of more than\n"
+     "4 KiB shows its progress when standard error is a terminal, and how long the port has\n"
+     "taken nothing when it stalls.\n"
      "Put -- before a TEXT that starts with '-'.\n",
-     true, true, true, kVerbose | kQuiet | kFile},
+     true, true, true, kVerbose | kQuiet | kFile | kKeep},
     {"recv", "recv PORT", "print what a port receives", "usage: qev-uart recv PORT [--count N] [--hex] [SETTINGS]\n",
      "Opens PORT and prints what it receives, as it arrives, until N bytes have arrived or,\n"
      "without --count, until interrupted: Ctrl-C closes the port and ends it with exit\n"
      "status 130.\n"
      "  --count N   stop after N bytes; bytes beyond the Nth are not printed\n"
      "  --hex       print bytes as hexadecimal, 16 to a line, instead of as text\n"
-     "The library pauses one second after each read, so at most 1024 bytes a second come in.\n"
+     "The library pauses one second after each read, so at most 1024 bytes a second (about\n"
+     "1 KiB/s) come in, whatever the baud rate.\n"
      "With standard output redirected (recv 1 > file, recv 1 | cmd) it holds the received\n"
      "bytes only; the library's lines go to standard error.\n",
-     true, false, true, kVerbose | kQuiet | kHex | kCount},
+     true, false, true, kVerbose | kQuiet | kHex | kCount | kKeep},
     {"term", "term PORT", "type to a port and see what it sends back",
      "usage: qev-uart term PORT [--eol cr|lf|crlf] [--echo] [SETTINGS]\n",
      "Opens PORT and connects the terminal to it: every key goes out to the port as it is\n"
      "typed, and what the port sends is printed as it arrives, in bursts once a second (the\n"
-     "library pauses one second after each read). Ctrl-] ends the session; Ctrl-C interrupts\n"
-     "it, with exit status 130. Ctrl-T opens a menu: Ctrl-T h lists its keys.\n"
-     "  --eol cr|lf|crlf   what Enter sends (without it, what the terminal gives)\n"
+     "library pauses one second after each read: about 1 KiB/s). Ctrl-], Ctrl-\\ or Ctrl-T q\n"
+     "ends the session, after sending what was typed before; Ctrl-C interrupts it, with exit\n"
+     "status 130. Ctrl-T opens a menu: Ctrl-T h lists its keys.\n"
+     "  --eol cr|lf|crlf   what Enter sends (without it, CR, as the terminal gives it); Ctrl-J\n"
+     "                     sends LF whatever --eol says\n"
      "  --echo             show what is sent\n"
      "Needs a terminal on standard input and standard output.\n",
-     true, false, true, kVerbose | kQuiet | kEol | kEcho},
+     true, false, true, kVerbose | kQuiet | kEol | kEcho | kKeep},
 };
 
 // The row of the command called `name`; null when there is none.

@@ -26,7 +26,7 @@ std::string OpenFailureWords(std::string_view port, const OpenFailure& failure, 
                 return "you may not open " + name +
                        ": add yourself to the group that owns the device node, usually dialout, and log in again";
             }
-            if (failure.code == kFileNotFound || failure.code == kPathNotFound || failure.code == kDeviceNotConnected) {
+            if (TellsGone(failure)) {
                 return name + " is gone: its device was unplugged or switched off";
             }
             return name + " could not be opened" + WithCode("CreateFileW", failure);
@@ -46,9 +46,26 @@ std::string OpenFailureWords(std::string_view port, const OpenFailure& failure, 
     return "opening " + name + " went wrong: the library said \"" + failure.line + "\"";
 }
 
+bool TellsGone(const OpenFailure& failure) {
+    return failure.step == OpenStep::Open && (failure.code == kFileNotFound || failure.code == kPathNotFound ||
+                                              failure.code == kDeviceNotConnected);
+}
+
+bool TellsDisconnect(std::string_view message) { return ErrorCodeIn(message) == kDeviceNotConnected; }
+
 std::string LibraryErrorWords(std::string_view message) {
     if (ErrorCodeIn(message) == kDeviceNotConnected) return "the device was disconnected (" + std::string(message) + ")";
     return std::string(message);
+}
+
+std::string RefusedSettingsWords(const std::vector<std::string>& refused) {
+    if (refused.empty()) return {};
+    std::string words = ": it does not take ";
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        if (i > 0) words += i + 1 == refused.size() ? " or " : ", ";
+        words += refused[i];
+    }
+    return words;
 }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -15,6 +16,16 @@ enum class AccessRefusal { InUse, NoAccess };
 
 // One line for a failed open step. `port` names the port ("port 1 (/dev/ttyUSB0)").
 std::string OpenFailureWords(std::string_view port, const OpenFailure& failure, AccessRefusal refusal);
+
+// What follows the words of refused settings when some of the settings given were refused
+// each by itself: ": it does not take --data 7 or --parity even"; nothing when none was.
+std::string RefusedSettingsWords(const std::vector<std::string>& refused);
+
+// Whether a failed open step says the device is not there (unplugged, not yet plugged in).
+bool TellsGone(const OpenFailure& failure);
+
+// Whether a library exception's message says the device was disconnected.
+bool TellsDisconnect(std::string_view message);
 
 // A library exception's message, led by plain words when its code says the device has gone.
 std::string LibraryErrorWords(std::string_view message);

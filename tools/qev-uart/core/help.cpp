@@ -22,20 +22,25 @@ constexpr std::string_view kProgramNotes =
     "\n"
     "PORT is a port number, a device path or a port name: 1 names the port of the first block\n"
     "that 'qev-uart list' prints, 2 the second, and so on; /dev/ttyUSB0, ttyUSB0 and COM3 name\n"
-    "a port by the path or the name its block shows.\n"
+    "a port by the path or the name its block shows, and any path that leads to a listed port\n"
+    "(a link under /dev/serial/by-id, say) names that port. A number is the port that the last\n"
+    "'qev-uart list' showed at that place: when another port has taken it since (a device was\n"
+    "unplugged), the command is refused rather than sent elsewhere.\n"
     "\n"
     "The library reads and writes with a terminal: term needs one on standard input and output;\n"
     "send and recv also work with their text or their output redirected.\n"
     "\n"
     "Exit status: 0 when the command did its work, 1 when it failed, 2 for a mistake on the\n"
-    "command line or in the text to send, 130 when Ctrl-C ended recv or term.\n"
+    "command line or in the text to send, 130 when Ctrl-C ended recv or term, 143 when it was\n"
+    "terminated (SIGTERM) and 129 when its terminal hung up (SIGHUP).\n"
     "\n"
     "'qev-uart COMMAND --help' describes a command and its settings; 'qev-uart --version'\n"
     "prints the program's version and the library's.\n";
 
 constexpr std::string_view kSettingsHelp =
     "\n"
-    "settings (each one given is applied; every other setting keeps the port's value):\n"
+    "settings (each one given is applied over 115200 8N1 without flow control, the line every\n"
+    "open starts from; with --keep every setting not given keeps the port's value instead):\n"
     "  --baud N                        bits per second\n"
     "  --data 5|6|7|8                  data bits\n"
     "  --parity none|odd|even|mark|space\n"
@@ -44,13 +49,16 @@ constexpr std::string_view kSettingsHelp =
     "  --rtscts on|off                 RTS/CTS hardware flow control\n"
     "  --dsrflow on|off                hold output while DSR is off\n"
     "  --dtr on|off|handshake          the DTR line\n"
-    "  --rts on|off|handshake|toggle   the RTS line (not together with --rtscts)\n"
+    "  --rts on|off|handshake|toggle   the RTS line (with --rtscts on, only handshake)\n"
     "  --dsr-sensitivity on|off        ignore input while DSR is off\n"
+    "  --keep                          start from the port's own settings, not 115200 8N1\n"
     "An option and its value may also be written as one word: --baud=115200.\n"
     "\n"
     "The library prints its own lines on standard output when it opens the port. When a step of\n"
     "the open fails (the port is in use, a setting is refused, ...), one line on standard error\n"
-    "says what went wrong, and the command ends with exit status 1 without using the port.\n"
+    "says what went wrong, and the command ends with exit status 1 without using the port; when\n"
+    "the port refused the settings, it names those that the port refuses each by itself (found\n"
+    "by opening it with each alone, so one it takes alone stays on the port).\n"
     "  -v, --verbose   show the library's lines of a failed open too\n"
     "  -q, --quiet     do not show the library's lines of a good open\n";
 
@@ -80,10 +88,11 @@ std::string HelpText(std::string_view command) {
 std::string TermMenuText() {
     return "qev-uart: Ctrl-T, then:\n"
            "  v     send the next key as it is (Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q, Ctrl-] too)\n"
-           "  f     send a file (its name is asked for)\n"
+           "  f     send a file (its name is asked for; Ctrl-C cancels the question)\n"
+           "  q     quit\n"
            "  h     show this menu\n"
            "  Ctrl-T  send Ctrl-T\n"
-           "Ctrl-] quits.\n";
+           "Ctrl-] and Ctrl-\\ quit too.\n";
 }
 
 std::string UsageText(std::string_view command) {

@@ -73,6 +73,19 @@ const Setting* Find(std::string_view option) {
     return nullptr;
 }
 
+// The record's code for `value`, or none when the setting does not take it.
+std::optional<std::uint32_t> Code(const Setting& setting, std::string_view value) {
+    if (setting.words == nullptr) {
+        const std::optional<std::uint64_t> number = ParseDecimal(value);
+        if (number && *number > 0 && *number <= UINT32_MAX) return static_cast<std::uint32_t>(*number);
+        return std::nullopt;
+    }
+    for (const Word& w : *setting.words) {
+        if (w.word == value) return w.value;
+    }
+    return std::nullopt;
+}
+
 std::string Choices(const Words& words) {
     std::string text;
     for (const Word& w : words) {
@@ -84,36 +97,64 @@ std::string Choices(const Words& words) {
 
 }  // namespace
 
-LineSettings::LineSettings() : params_{} { params_.Dcb.DCBlength = sizeof(DCB); }
+LineSettings::LineSettings() = default;
 
 bool LineSettings::Names(std::string_view option) { return Find(option) != nullptr; }
 
 std::optional<std::string> LineSettings::Take(std::string_view option, std::string_view value) {
     const Setting* setting = Find(option);
     if (setting == nullptr) return std::string(option) + " is not a line setting";
-    std::optional<std::uint32_t> code;
-    if (setting->words == nullptr) {
-        const std::optional<std::uint64_t> number = ParseDecimal(value);
-        if (number && *number > 0 && *number <= UINT32_MAX) code = static_cast<std::uint32_t>(*number);
-        if (!code) return std::string(option) + " takes a baud rate from 1 to 4294967295, not '" + std::string(value) + "'";
-    } else {
-        for (const Word& w : *setting->words) {
-            if (w.word == value) code = w.value;
+    if (!Code(*setting, value)) {
+        if (setting->words == nullptr) {
+            return std::string(option) + " takes a baud rate from 1 to 4294967295, not '" + std::string(value) + "'";
         }
-        if (!code) {
-            return std::string(option) + " takes " + Choices(*setting->words) + ", not '" + std::string(value) + "'";
+        return std::string(option) + " takes " + Choices(*setting->words) + ", not '" + std::string(value) + "'";
+    }
+    for (auto& [name, kept] : given_) {
+        if (name == option) {
+            kept = std::string(value);
+            return std::nullopt;
         }
     }
-    setting->store(*code, params_.Dcb);
-    params_.ParamMask |= setting->mask;
-    rtsGiven_ = rtsGiven_ || option == "--rts";
-    rtsctsGiven_ = rtsctsGiven_ || option == "--rtscts";
+    given_.emplace_back(std::string(option), std::string(value));
     return std::nullopt;
 }
 
 std::optional<std::string> LineSettings::Conflict() const {
-    if (rtsGiven_ && rtsctsGiven_) return std::string("--rts and --rtscts both set the RTS line; give one of them");
+    const std::string* rts = nullptr;
+    const std::string* rtscts = nullptr;
+    for (const auto& [name, value] : given_) {
+        if (name == "--rts") rts = &value;
+        if (name == "--rtscts") rtscts = &value;
+    }
+    // With hardware flow control on, RTS is the handshake's; off, RTS is the user's to set.
+    if (rts != nullptr && rtscts != nullptr && *rtscts == "on" && *rts != "handshake") {
+        return std::string("--rts ") + *rts + " and --rtscts on both set the RTS line; give one of them";
+    }
     return std::nullopt;
+}
+
+QEV_UART_PARAMS LineSettings::Params(bool defaults) const {
+    QEV_UART_PARAMS params{};
+    params.Dcb.DCBlength = sizeof(DCB);
+    for (const Setting& setting : kSettings) {
+        // Every value here was taken (or is a default), so each has its code.
+        auto apply = [&params, &setting](std::string_view value) {
+            if (const std::optional<std::uint32_t> code = Code(setting, value)) {
+                setting.store(*code, params.Dcb);
+                params.ParamMask |= setting.mask;
+            }
+        };
+        if (defaults) {
+            for (const auto& pair : kDefaultSettings) {
+                if (pair[0] == setting.option) apply(pair[1]);
+            }
+        }
+        for (const auto& [name, value] : given_) {
+            if (name == setting.option) apply(value);
+        }
+    }
+    return params;
 }
 
 }  // namespace host

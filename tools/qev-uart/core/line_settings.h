@@ -1,6 +1,6 @@
 // The line settings of a command line, gathered into the record QEV_UART_Open takes: each
-// setting given is filled in and marked in ParamMask, and nothing else is, so every other
-// setting keeps the port's value.
+// setting given is filled in and marked in ParamMask, over known defaults or over nothing, so
+// that every other setting keeps the port's value.
 #pragma once
 
 #include "QEV_SDK_Uart.h"
@@ -8,8 +8,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace host {
+
+// What a serial program starts from unless told to keep the port's own settings: 115200 8N1
+// without flow control (neither XON/XOFF, RTS/CTS nor DSR). A fresh tty has XON/XOFF on, and
+// the rate is whatever the last program left.
+inline constexpr std::string_view kDefaultSettings[][2] = {
+    {"--baud", "115200"}, {"--data", "8"},      {"--parity", "none"},
+    {"--stop", "1"},      {"--xonxoff", "off"}, {"--rtscts", "off"}, {"--dsrflow", "off"},
+};
 
 class LineSettings {
 public:
@@ -25,12 +35,16 @@ public:
     // The reason why the settings taken cannot go together, if they cannot.
     std::optional<std::string> Conflict() const;
 
-    const QEV_UART_PARAMS& Params() const { return params_; }
+    // The record of the settings taken, each filled in and marked; with `defaults`, on top of
+    // kDefaultSettings, else with every setting not taken left to the port. Hardware flow
+    // control goes in before --rts, so that --rtscts off --rts off leaves RTS low.
+    QEV_UART_PARAMS Params(bool defaults) const;
+
+    // Each setting taken, as option and value, in the order given (the later of one given
+    // twice in the place of the first).
+    const std::vector<std::pair<std::string, std::string>>& Given() const { return given_; }
 
 private:
-    QEV_UART_PARAMS params_;
-    bool rtsGiven_ = false;
-    bool rtsctsGiven_ = false;
+    std::vector<std::pair<std::string, std::string>> given_;
 };
-
 }  // namespace host

@@ -19,14 +19,15 @@ bool Same(std::string_view a, std::string_view b, bool ignoreCase) {
 
 PortNumber ReadPortNumber(std::string_view port) {
     std::string_view digits = port;
-    const bool negative = !digits.empty() && digits[0] == '-';
-    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+    // A sign makes no port number, though it is written as one: +3 is not taken for 3.
+    const bool signed_ = !digits.empty() && (digits[0] == '-' || digits[0] == '+');
+    if (signed_) digits.remove_prefix(1);
     const std::optional<std::uint64_t> value = ParseDecimal(digits);
     if (!value && digits.find_first_not_of("0123456789") != std::string_view::npos) return {};
     if (digits.empty()) return {};
     PortNumber result;
     result.written = true;
-    if (value && !negative && *value >= 1 && *value <= INT32_MAX) result.number = static_cast<std::int32_t>(*value);
+    if (value && !signed_ && *value >= 1 && *value <= INT32_MAX) result.number = static_cast<std::int32_t>(*value);
     return result;
 }
 

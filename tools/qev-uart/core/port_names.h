@@ -14,7 +14,8 @@
 namespace host {
 
 // The number PORT gives by itself: set when PORT is written as a number (digits, with an
-// optional sign), to the number when it is one from 1, to nothing in `number` otherwise.
+// optional sign), to the number when it is one from 1 written without a sign, to nothing in
+// `number` otherwise.
 struct PortNumber {
     bool written = false;
     std::optional<std::int32_t> number;

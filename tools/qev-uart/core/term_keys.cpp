@@ -23,7 +23,8 @@ std::string_view LineEndText(LineEnd lineEnd) {
 }  // namespace
 
 void TermKeys::Take(char key) {
-    const bool enter = key == '\r' || key == '\n';
+    // Enter gives CR; Ctrl-J, LF, goes out as it is whatever the line end.
+    const bool enter = key == '\r';
     if (enter && lineEnd_ != LineEnd::AsTyped) {
         text_ += LineEndText(lineEnd_);
     } else {
@@ -59,6 +60,9 @@ std::vector<KeyEvent> TermKeys::Feed(std::string_view typed) {
                     state_ = State::Literal;
                 } else if (IsMenuCommand(key, 'f')) {
                     events.push_back({KeyEvent::Kind::SendFile, {}, {}});
+                } else if (IsMenuCommand(key, 'q')) {
+                    events.push_back({KeyEvent::Kind::Quit, {}, {}});
+                    return events;
                 } else if (IsMenuCommand(key, 'h') || key == '?') {
                     events.push_back({KeyEvent::Kind::Help, {}, {}});
                 } else {
@@ -68,7 +72,7 @@ std::vector<KeyEvent> TermKeys::Feed(std::string_view typed) {
             case State::Keys:
                 break;
         }
-        if (key == kQuitKey) {
+        if (key == kQuitKey || key == kOtherQuitKey) {
             // What was typed before the quit key still goes out, a cut-off character too.
             text_.insert(0, pending_);
             echo_.insert(0, pending_);

@@ -10,13 +10,14 @@
 
 namespace host {
 
-inline constexpr char kQuitKey = '\x1d';  // Ctrl-]
+inline constexpr char kQuitKey = '\x1d';       // Ctrl-]
+inline constexpr char kOtherQuitKey = '\x1c';  // Ctrl-\, which would otherwise end the program by a signal
 inline constexpr char kMenuKey = '\x14';  // Ctrl-T
 
 struct KeyEvent {
     enum class Kind {
         Send,          // send `text`; with local echo show `echo`
-        Quit,          // Ctrl-]
+        Quit,          // Ctrl-], Ctrl-\ or Ctrl-T q
         Literally,     // the next key goes out as it is: the terminal must deliver it as a key
         LiteralTaken,  // that key has come (its Send is before this)
         SendFile,      // ask for a file and send it

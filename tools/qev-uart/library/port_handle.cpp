@@ -2,14 +2,18 @@
 
 #include "core/failure_words.h"
 #include "core/library_lines.h"
+#include "core/line_settings.h"
 #include "core/port_names.h"
 #include "io/print.h"
 #include "library/listing.h"
 #include "platform/ports.h"
 #include "platform/stdout_capture.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace host {
 namespace {
@@ -22,46 +26,100 @@ void PassOn(const std::string& lines, LinesTo to) {
     }
 }
 
-// The number the library knows the port by: PORT itself, or its place in the listing.
-std::optional<std::int32_t> PortNumberOf(const std::string& port) {
+bool Opened(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+// The number of the listed port that `port` names or leads to.
+std::optional<std::int32_t> FindPort(const std::vector<ListedPort>& ports, const std::string& port) {
+    if (const std::optional<std::int32_t> named = FindListedPort(ports, port, PortNamesIgnoreCase())) return named;
+    for (std::size_t i = 0; i < ports.size() && i < INT32_MAX; ++i) {
+        if (SameDevice(port, ports[i].path)) return static_cast<std::int32_t>(i + 1);
+    }
+    return std::nullopt;
+}
+
+// The number the library knows the port by: PORT itself, or its place in the listing. A
+// number is the port the user's last listing showed at that place: after an unplug it may be
+// another's, and then it is refused rather than used.
+std::optional<std::int32_t> PortNumberOf(const std::string& port, std::string_view failed, bool quietWhenAbsent,
+                                         bool& absent) {
     const PortNumber written = ReadPortNumber(port);
-    if (written.written) return written.number;
+    if (written.written) {
+        const std::optional<std::vector<std::string>> shown = ReadListingRecord();
+        if (!written.number || !shown || static_cast<std::size_t>(*written.number) > shown->size()) {
+            return written.number;
+        }
+        const std::string& then = (*shown)[static_cast<std::size_t>(*written.number) - 1];
+        const Listing listing = ReadListing();
+        const std::size_t index = static_cast<std::size_t>(*written.number) - 1;
+        if (index >= listing.ports.size() || listing.ports[index].path == then) return written.number;
+        PrintError("port " + port + " is " + listing.ports[index].path + " now, not " + then +
+                   " as 'qev-uart list' showed: give its path or name, or list the ports again" + std::string(failed));
+        return std::nullopt;
+    }
     const Listing listing = ReadListing();
-    const std::optional<std::int32_t> number = FindListedPort(listing.ports, port, PortNamesIgnoreCase());
-    if (!number) PrintError("there is no port named '" + port + "' (see 'qev-uart list')");
+    const std::optional<std::int32_t> number = FindPort(listing.ports, port);
+    absent = !number;
+    if (absent && !quietWhenAbsent) PrintError("there is no port named '" + port + "' (see 'qev-uart list')");
     return number;
+}
+
+struct Attempt {
+    HANDLE opened = nullptr;
+    std::string lines;
+};
+
+Attempt OpenOnce(std::int32_t number, const QEV_UART_PARAMS& params, LinesTo linesTo) {
+    Attempt attempt;
+    std::int32_t status = 1;
+    StdoutCapture capture;
+    try {
+        attempt.opened = QEV_UART_Open(number, &params, &status);
+    } catch (...) {
+        PassOn(capture.Finish(), linesTo);
+        throw;
+    }
+    attempt.lines = capture.Finish();
+    return attempt;
+}
+
+// The settings given that the port refuses each by itself, found by opening it with each
+// alone. A setting it takes alone stays on the port, as it would have after a good open.
+std::vector<std::string> RefusedAlone(std::int32_t number, const Command& command, LinesTo linesTo) {
+    std::vector<std::string> refused;
+    for (const auto& [option, value] : command.settings) {
+        LineSettings one;
+        one.Take(option, value);
+        const Attempt attempt = OpenOnce(number, one.Params(false), linesTo);
+        const bool good = Opened(attempt.opened) && ParseOpenReport(attempt.lines).failures.empty();
+        std::int32_t status = 1;
+        if (Opened(attempt.opened)) QEV_UART_Close(attempt.opened, &status);
+        if (!good) refused.push_back(option + " " + value);
+    }
+    return refused;
 }
 
 }  // namespace
 
-PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view failed) {
-    const std::optional<std::int32_t> number = PortNumberOf(command.port);
+PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view failed, bool quietWhenAbsent) {
+    const std::optional<std::int32_t> number = PortNumberOf(command.port, failed, quietWhenAbsent, absent_);
     if (!number) return;
 
-    std::int32_t status = 1;
-    HANDLE opened = nullptr;
-    std::string lines;
-    {
-        StdoutCapture capture;
-        try {
-            opened = QEV_UART_Open(*number, &command.params, &status);
-        } catch (...) {
-            PassOn(capture.Finish(), linesTo);
-            throw;
-        }
-        lines = capture.Finish();
-    }
-    const OpenReport report = ParseOpenReport(lines);
+    const Attempt attempt = OpenOnce(*number, command.params, linesTo);
+    const OpenReport report = ParseOpenReport(attempt.lines);
     name_ = "port " + std::to_string(*number) + (report.path.empty() ? "" : " (" + report.path + ")");
-    const bool good = opened != nullptr && opened != INVALID_HANDLE_VALUE && report.failures.empty();
+    path_ = report.path;
+    const bool good = Opened(attempt.opened) && report.failures.empty();
     if (good) {
-        if (!command.quiet) PassOn(lines, linesTo);
-        handle_ = opened;
+        if (!command.quiet) PassOn(attempt.lines, linesTo);
+        handle_ = attempt.opened;
         return;
     }
-    if (command.verbose) PassOn(lines, linesTo);
-    if (opened != nullptr && opened != INVALID_HANDLE_VALUE) QEV_UART_Close(opened, &status);
-    if (opened == nullptr) {
+    std::int32_t status = 1;
+    if (Opened(attempt.opened)) QEV_UART_Close(attempt.opened, &status);
+    absent_ = attempt.opened == nullptr || (!report.failures.empty() && TellsGone(report.failures.front()));
+    if (absent_ && quietWhenAbsent) return;
+    if (command.verbose) PassOn(attempt.lines, linesTo);
+    if (attempt.opened == nullptr) {
         PrintError("there is no port " + std::to_string(*number) + " (see 'qev-uart list')");
         return;
     }
@@ -72,11 +130,29 @@ PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view
         const OpenFailure& first = report.failures.front();
         const AccessRefusal refusal = first.step == OpenStep::Open ? WhyAccessDenied(report.path) : AccessRefusal::InUse;
         words = OpenFailureWords(name_, first, refusal);
+        if (first.step == OpenStep::SetState) words += RefusedSettingsWords(RefusedAlone(*number, command, linesTo));
     }
     PrintError(words + std::string(failed));
 }
 
 PortHandle::~PortHandle() { Close(); }
+
+std::unique_ptr<PortHandle> OpenWhenThere(const Command& command, LinesTo linesTo, const std::function<bool()>& stop,
+                                          bool told) {
+    constexpr auto kTryEvery = std::chrono::milliseconds(500);
+    constexpr auto kStopSeenWithin = std::chrono::milliseconds(50);
+    while (!stop()) {
+        auto port = std::make_unique<PortHandle>(command, linesTo, std::string_view(), true);
+        if (*port) return port;
+        if (!port->Absent()) return nullptr;
+        if (!told) PrintError("waiting for " + command.port + " to appear (Ctrl-C gives up)");
+        told = true;
+        for (auto waited = std::chrono::milliseconds(0); waited < kTryEvery && !stop(); waited += kStopSeenWithin) {
+            std::this_thread::sleep_for(kStopSeenWithin);
+        }
+    }
+    return nullptr;
+}
 
 void PortHandle::Close() {
     const HANDLE open = handle_.exchange(nullptr);

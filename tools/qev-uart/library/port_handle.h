@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,8 +23,9 @@ public:
     // nothing, the port is closed again and one line on standard error says what went wrong
     // (with `failed` added when a port was opened), after the library's own lines with
     // --verbose; the handle then holds nothing. On success the library's lines are passed on
-    // to `linesTo`, unless --quiet.
-    PortHandle(const Command& command, LinesTo linesTo, std::string_view failed = {});
+    // to `linesTo`, unless --quiet. With `quietWhenAbsent`, a port that is not there (no such
+    // name or number, or its device is gone) is not reported.
+    PortHandle(const Command& command, LinesTo linesTo, std::string_view failed = {}, bool quietWhenAbsent = false);
     ~PortHandle();
     PortHandle(const PortHandle&) = delete;
     PortHandle& operator=(const PortHandle&) = delete;
@@ -31,6 +34,10 @@ public:
     HANDLE Get() const { return handle_; }
     // "port 2 (/dev/ttyUSB0)": the number the library knows it by and its path.
     const std::string& Name() const { return name_; }
+    // The device path the library opened ("/dev/ttyUSB0"); empty when it selected none.
+    const std::string& Path() const { return path_; }
+    // The open failed because the port is not there.
+    bool Absent() const { return absent_; }
 
     // Closes the port now, from any thread; a read waiting on it ends quietly. Once closed,
     // Get() is null and further calls do nothing.
@@ -39,6 +46,15 @@ public:
 private:
     std::atomic<HANDLE> handle_{nullptr};
     std::string name_;
+    std::string path_;
+    bool absent_ = false;
 };
+
+// Opens the port as PortHandle does, and while it is not there waits for it, saying so once
+// on standard error (unless `told`: the caller has said why it waits), and trying again twice
+// a second until it comes or `stop` says to give up. Null when it gave up or the open failed
+// otherwise (which is then reported).
+std::unique_ptr<PortHandle> OpenWhenThere(const Command& command, LinesTo linesTo, const std::function<bool()>& stop,
+                                          bool told = false);
 
 }  // namespace host

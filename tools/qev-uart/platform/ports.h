@@ -7,7 +7,9 @@
 #include "core/library_lines.h"
 #include "core/list_details.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -19,5 +21,18 @@ bool PortNamesIgnoreCase();
 
 // What the system tells of the port beside the library's block.
 DeviceDetails ReadDeviceDetails(const ListedPort& port);
+
+// Whether the paths `a` and `b` lead to one device, through links (such as the ones under
+// /dev/serial/by-id), "..", or other spellings of it.
+bool SameDevice(const std::string& a, const std::string& b);
+
+// The paths of the ports that the user's last 'qev-uart list' printed, in order (port 1
+// first); none when no listing was kept.
+std::optional<std::vector<std::string>> ReadListingRecord();
+
+// Keeps the paths of a listing just printed, in a place of the user's own (on POSIX the
+// runtime directory, which nobody else may write; on Windows the local application data).
+// A system without such a place keeps nothing.
+void WriteListingRecord(const std::vector<std::string>& paths);
 
 }  // namespace host

@@ -33,24 +33,25 @@ public:
     InterruptHandler(const InterruptHandler&) = delete;
     InterruptHandler& operator=(const InterruptHandler&) = delete;
 
-    bool Interrupted() const { return interrupted_; }
+    bool Interrupted() const { return status_ != 0; }
+    // The exit status that tells the interrupt, as a shell reports a program its signal ended:
+    // 130 for Ctrl-C, 143 for termination, 129 for a hang-up (a closed console window).
+    int ExitStatus() const { return status_; }
     // What the interrupt does, once the platform has it outside its signal context.
-    void Fire() {
-        interrupted_ = true;
+    void Fire(int exitStatus) {
+        status_ = exitStatus;
         stop_();
     }
 
 private:
     std::function<void()> stop_;
-    std::atomic<bool> interrupted_{false};
+    std::atomic<int> status_{0};
     std::thread watcher_;  // where the platform needs one to leave the signal context
 };
 
-// The exit status of a command ended by an interrupt, as a shell reports one ended by SIGINT.
-inline constexpr int kInterruptedStatus = 130;
-
 // Makes standard input deliver each key as it is typed, without echo, with Ctrl-C still
-// interrupting: the mode every QEV_UART_Write sets, taken from the first key on. The program
+// interrupting: the mode every QEV_UART_Write sets, taken from the first key on. Enter comes
+// as CR and Ctrl-\ as a key. The program
 // puts the mode back when it is continued after a stop (Ctrl-Z, then fg), as the shell
 // leaves the terminal as it wants it. False when standard input is not a terminal.
 bool TakeKeysOneByOne();
@@ -59,9 +60,10 @@ bool TakeKeysOneByOne();
 // TakeKeysOneByOne() ends it.
 bool TakeNextKeyLiterally();
 
-// Reads one line that the user types, shown as typed, without its line break; none when
-// standard input ended or `stop` says so (it is asked every tenth of a second). Keys are
-// taken one by one again afterwards.
+// Reads one line that the user types, shown as typed and edited as TypedLine edits it,
+// without its line break; none when the user cancelled it (Ctrl-C, which ends nothing else),
+// standard input ended or `stop` says so (it is asked every tenth of a second). Keys are taken
+// one by one again afterwards.
 std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop);
 
 enum class KeyWait { Keys, Quiet, Closed };

@@ -1,6 +1,8 @@
 // Terminal modes, interrupts and keys over termios, signals and poll.
 #include "platform/terminal.h"
 
+#include "core/typed_line.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -29,8 +31,7 @@ const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 int g_wake[2] = {-1, -1};
 volatile std::sig_atomic_t g_catching = 0;  // an InterruptHandler is waiting
 volatile std::sig_atomic_t g_caught = 0;    // and has been handed an interrupt
-constexpr char kInterrupted = 'i';
-constexpr char kFinished = 'f';
+constexpr char kFinished = 0;               // else the pipe carries the signal's number
 constexpr int kLineWaitMs = 100;  // how soon an interrupt ends the wait for a typed line
 
 // The key mode the program wants on standard input while it takes keys, put back when the
@@ -68,7 +69,7 @@ extern "C" void OnInterrupt(int signal) {
     if (g_catching != 0 && g_caught == 0) {
         g_caught = 1;
         const int saved = errno;
-        Wake(kInterrupted);
+        Wake(static_cast<char>(signal));
         errno = saved;
         return;
     }
@@ -95,6 +96,15 @@ bool SetKeyModes(void (*change)(termios&)) {
     g_keyModes = modes;
     g_keysTaken = 1;
     return SetModes(STDIN_FILENO, modes) == 0;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = write(fd, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
 }
 
 }  // namespace
@@ -126,7 +136,7 @@ InterruptHandler::InterruptHandler(std::function<void()> stop) : stop_(std::move
         char why = 0;
         while (read(g_wake[0], &why, 1) < 0 && errno == EINTR) {
         }
-        if (why == kInterrupted) Fire();
+        if (why != kFinished) Fire(128 + why);
     });
 }
 
@@ -141,6 +151,10 @@ bool TakeKeysOneByOne() {
     return SetKeyModes([](termios& modes) {
         modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         modes.c_lflag |= ISIG;
+        // Enter comes as the CR it is, Ctrl-J as LF; Ctrl-\ comes as a key, not as SIGQUIT,
+        // whose flush of the input would lose the keys typed before it.
+        modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+        modes.c_cc[VQUIT] = _POSIX_VDISABLE;
         // Output flow control as the user had it (a literal key turns it off for a moment).
         modes.c_iflag = (modes.c_iflag & ~static_cast<tcflag_t>(IXON)) | (g_saved[0].modes.c_iflag & IXON);
         modes.c_cc[VMIN] = 1;
@@ -156,24 +170,28 @@ bool TakeNextKeyLiterally() {
 }
 
 std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop) {
-    SetKeyModes([](termios& modes) { modes.c_lflag |= ICANON | ECHO | ISIG; });
-    std::optional<std::string> line = std::string();
-    while (!stop()) {
+    // Edited here rather than by the terminal's line mode, so that Ctrl-C can cancel the line
+    // instead of ending the program, and an escape sequence (an arrow key) stays out of it.
+    SetKeyModes([](termios& modes) {
+        modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+        modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+        modes.c_cc[VMIN] = 1;
+        modes.c_cc[VTIME] = 0;
+    });
+    TypedLine line;
+    while (!stop() && !line.Done()) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (poll(&input, 1, kLineWaitMs) <= 0) continue;
         char key = 0;
         const ssize_t got = read(STDIN_FILENO, &key, 1);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            line.reset();
-            break;
-        }
-        if (key == '\n') break;
-        line->push_back(key);
+        if (got <= 0) break;
+        const std::string shown = line.Take(key);
+        if (!shown.empty()) WriteAll(STDOUT_FILENO, shown);
     }
-    if (stop()) line.reset();
     TakeKeysOneByOne();
-    return line;
+    if (stop() || !line.Done() || line.Cancelled()) return std::nullopt;
+    return line.Text();
 }
 
 KeyWait WaitForKeys(std::string& utf8, int timeoutMs) {

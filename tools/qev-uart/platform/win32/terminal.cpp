@@ -1,6 +1,7 @@
 // Console modes and keys over the Windows console API.
 #include "platform/terminal.h"
 
+#include "core/typed_line.h"
 #include "core/unicode.h"
 
 #include <cstdio>
@@ -29,18 +30,24 @@ void RestoreModes() {
 
 // The handler that takes the next console event, if any; the lock keeps it alive while the
 // event is handed to it.
+constexpr int kLineWaitMs = 100;  // how soon a stop ends the wait for a typed line
+
 std::mutex g_activeLock;
 InterruptHandler* g_active = nullptr;
 
 // Runs on a thread of its own. The first event goes to the active InterruptHandler; otherwise
 // returning FALSE lets the default handler end the process.
-BOOL WINAPI RestoreOnConsoleEvent(DWORD) {
+BOOL WINAPI RestoreOnConsoleEvent(DWORD event) {
     {
         const std::lock_guard<std::mutex> hold(g_activeLock);
         if (g_active != nullptr) {
             InterruptHandler* const handler = g_active;
             g_active = nullptr;
-            handler->Fire();
+            // As a shell would report SIGINT, SIGHUP and SIGTERM.
+            const int status = event == CTRL_CLOSE_EVENT ? 129
+                               : event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT ? 143
+                                                                                            : 130;
+            handler->Fire(status);
             return TRUE;
         }
     }
@@ -76,16 +83,23 @@ bool TakeKeysOneByOne() { return SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), 
 bool TakeNextKeyLiterally() { return SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), 0) != 0; }
 
 std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop) {
+    // Edited here rather than by the console's line input, so that Ctrl-C cancels the line
+    // instead of ending the program.
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    SetConsoleMode(input, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
-    WCHAR typed[1024];
-    DWORD count = 0;
-    const bool read = !stop() && ReadConsoleW(input, typed, 1024, &count, nullptr) != 0;
+    SetConsoleMode(input, 0);
+    TypedLine line;
+    while (!stop() && !line.Done()) {
+        std::string keys;
+        if (WaitForKeys(keys, kLineWaitMs) == KeyWait::Closed) break;
+        for (const char key : keys) {
+            const std::string shown = line.Take(key);
+            if (!shown.empty()) std::fwrite(shown.data(), 1, shown.size(), stdout);
+        }
+        std::fflush(stdout);
+    }
     TakeKeysOneByOne();
-    if (!read || stop()) return std::nullopt;
-    WideString line(typed, count);
-    while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n')) line.pop_back();
-    return Utf16ToUtf8(line);
+    if (stop() || !line.Done() || line.Cancelled()) return std::nullopt;
+    return line.Text();
 }
 
 KeyWait WaitForKeys(std::string& utf8, int timeoutMs) {
