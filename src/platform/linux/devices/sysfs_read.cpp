@@ -49,19 +49,25 @@ bool LeftMountOrUnsupported(int error) {
     return error == EXDEV || error == ENOSYS || error == EPERM || error == EINVAL || error == E2BIG;
 }
 
-std::optional<std::string> ReadLinkAt(int dir, const std::string& name) {
-    std::string target(256, '\0');
+// `use` of the target of the symlink `name` in `dir`; nothing when it is not a symlink. Sysfs
+// targets fit the buffer on the stack: the string grows only for longer ones.
+template <class Use>
+auto WithLinkTarget(int dir, const char* name, Use use) -> std::optional<decltype(use(std::string_view()))> {
+    char buffer[1024];
+    const ssize_t n = ::readlinkat(dir, name, buffer, sizeof buffer);
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < sizeof buffer) return use(std::string_view(buffer, static_cast<std::size_t>(n)));
+    std::string target(2 * sizeof buffer, '\0');
     while (true) {
-        const ssize_t n = ::readlinkat(dir, name.c_str(), target.data(), target.size());
-        if (n < 0) return std::nullopt;
-        if (static_cast<std::size_t>(n) < target.size()) {
-            target.resize(static_cast<std::size_t>(n));
-            return target;
-        }
+        const ssize_t m = ::readlinkat(dir, name, target.data(), target.size());
+        if (m < 0) return std::nullopt;
+        if (static_cast<std::size_t>(m) < target.size()) return use(std::string_view(target.data(), static_cast<std::size_t>(m)));
         if (target.size() >= kMaxAttribute) return std::nullopt;
         target.resize(target.size() * 2);
     }
 }
+
+std::string Copy(std::string_view text) { return std::string(text); }
 
 std::optional<std::string> LibraryRealPath(const std::string& path) {
     const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
@@ -138,23 +144,24 @@ std::optional<std::string> SysfsDir::ReadAttribute(const std::string& name) cons
 }
 
 std::optional<std::string> SysfsDir::LinkTarget(const std::string& name) const {
-    return ReadLinkAt(fd_.Get(), name);
+    return WithLinkTarget(fd_.Get(), name.c_str(), Copy);
 }
 
 std::optional<EntryStamp> SysfsDir::Stamp(const std::string& name) const { return StampOf(fd_.Get(), name); }
 
 std::optional<std::string> SysfsDir::LinkTargetName(const std::string& name) const {
-    std::optional<std::string> target = LinkTarget(name);
-    if (!target) return std::nullopt;
-    while (!target->empty() && target->back() == '/') target->pop_back();
-    const std::size_t slash = target->rfind('/');
-    return slash == std::string::npos ? std::move(target) : target->substr(slash + 1);
+    return WithLinkTarget(fd_.Get(), name.c_str(), [](std::string_view target) {
+        while (!target.empty() && target.back() == '/') target.remove_suffix(1);
+        const std::size_t slash = target.rfind('/');
+        return std::string(slash == std::string_view::npos ? target : target.substr(slash + 1));
+    });
 }
 
 std::vector<DirectoryEntry> DirectoryEntries(const std::string& dir) {
     std::vector<DirectoryEntry> entries;
     const std::unique_ptr<DIR, DirCloser> stream(::opendir(dir.c_str()));
     if (!stream) return entries;
+    entries.reserve(128);  // a machine's ttys, virtual consoles among them, in one allocation
     while (const dirent* entry = ::readdir(stream.get())) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") entries.push_back({std::string(name), entry->d_ino});
@@ -168,7 +175,11 @@ std::optional<EntryStamp> StampOf(int dir, const std::string& name) {
     return EntryStamp{st.st_ino, st.st_ctim};
 }
 
-std::optional<std::string> LinkTarget(const std::string& path) { return ReadLinkAt(AT_FDCWD, path); }
+bool LinkTargetIs(const std::string& path, const std::optional<std::string>& expected) {
+    const std::optional<bool> same =
+        WithLinkTarget(AT_FDCWD, path.c_str(), [&](std::string_view target) { return expected && target == *expected; });
+    return same ? *same : !expected;
+}
 
 bool MayReadWrite(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0; }
 

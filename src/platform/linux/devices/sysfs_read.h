@@ -83,8 +83,8 @@ std::vector<DirectoryEntry> DirectoryEntries(const std::string& dir);
 // nothing when it cannot be looked at, with errno telling why.
 std::optional<EntryStamp> StampOf(int dir, const std::string& name);
 
-// The target of the symlink `path` as written; nothing when it is not a symlink.
-std::optional<std::string> LinkTarget(const std::string& path);
+// Whether `path` is a symlink whose target reads `expected`, or, for no `expected`, no symlink.
+bool LinkTargetIs(const std::string& path, const std::optional<std::string>& expected);
 
 // Whether the calling user, by its effective ids, may open `path` for reading and writing.
 bool MayReadWrite(const std::string& path);

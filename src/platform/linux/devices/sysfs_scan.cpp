@@ -121,7 +121,7 @@ EntryNow CheckEntry(const SysfsRoots& roots, const ScannedTty& scanned) {
     }
     const std::optional<EntryStamp> stamp = StampOf(AT_FDCWD, entry);
     if (!stamp) return errno == ENOENT ? EntryNow::Gone : EntryNow::Changed;
-    if (*stamp != scanned.seen.stamp || LinkTarget(entry) != scanned.seen.link || type != scanned.seen.type) {
+    if (*stamp != scanned.seen.stamp || !LinkTargetIs(entry, scanned.seen.link) || type != scanned.seen.type) {
         return EntryNow::Changed;
     }
     return EntryNow::Same;
