@@ -20,8 +20,13 @@ PUBLIC = {"QEV_SDK_Uart.h"}
 LIBRARY = ["exports", "port", "discovery", "messages", "platform"]
 # The backends and those each is built on.
 BACKENDS = {"win32": [], "posix": [], "linux": ["posix"]}
-# Within a backend: the seam files (""), the rooms they are built from, and base/ below all.
-BACKEND_ROOM_RANK = {"": 2, "serial": 1, "terminal": 1, "devices": 1, "base": 0}
+# Within a backend: the seam files (""), the rooms they are built from (any other name), and
+# base/ below all.
+SEAM_FILES_RANK, ROOM_RANK, BASE_RANK = 2, 1, 0
+
+
+def room_rank(room):
+    return SEAM_FILES_RANK if room == "" else BASE_RANK if room == "base" else ROOM_RANK
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -60,10 +65,7 @@ def allowed(source, target):
         return None if t_room == "platform" else f"platform/{s_backend}/ includes {t_room}/"
     if t_backend != s_backend and t_backend not in BACKENDS[s_backend]:
         return f"platform/{s_backend}/ includes platform/{t_backend}/, which it is not built on"
-    for room in (s_inner, t_inner):
-        if room not in BACKEND_ROOM_RANK:
-            return f"{room}/ is no room of a backend this check knows"
-    if t_inner != s_inner and BACKEND_ROOM_RANK[t_inner] >= BACKEND_ROOM_RANK[s_inner]:
+    if t_inner != s_inner and room_rank(t_inner) >= room_rank(s_inner):
         return f"{s_inner or 'the seam files'}/ includes {t_inner or 'the seam files'}/, which is not below it"
     return None
 
