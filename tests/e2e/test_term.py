@@ -7,6 +7,7 @@ import time
 import unittest
 
 from e2e_case import E2ECase
+from private_system import fresh_tree
 
 READY = b"Ctrl-] quits"
 
@@ -57,6 +58,36 @@ class Term(E2ECase):
                     console.process.send_signal(sent)
                     self.assertEqual(console.finish(), status, console.errors())
                     self.assert_modes_restored(console)
+
+    def test_with_wait_a_port_is_waited_for_and_opened_again_after_an_unplug(self):
+        for command in ("recv", "term"):
+            with self.subTest(command=command):
+                self.tree = self.tree_again()
+                console = self.qev_uart(command, "ttyUSB0", "--wait")
+                self.assert_waits_for(console, b"qev-uart: waiting for ttyUSB0 to appear (Ctrl-C gives up)\n",
+                                      stream="errors")
+                line = self.one_usb_port()
+                self.assert_waits_for(console, b"Dcb.BaudRate")
+                line.peer_send(b"first")
+                self.assert_waits_for(console, b"first")
+                # Unplugged: the line hangs up and its node goes; then another adapter comes.
+                line.hang_up()
+                self.assert_waits_for(console, b"qev-uart: port 1 (/dev/ttyUSB0) was disconnected; waiting for it "
+                                      b"to come back (Ctrl-C gives up)\n", stream="errors")
+                tree = fresh_tree()
+                time.sleep(0.6)
+                again = self.new_line()
+                tree.add_usb_serial("ttyUSB0", again.device_path)
+                self.assert_waits_for(console, b"qev-uart: reconnected to port 1 (/dev/ttyUSB0)\n", stream="errors")
+                self.assertEqual(console.errors().count(b"to appear"), 1, "one line says why it waits")
+                again.peer_send(b"second")
+                self.assert_waits_for(console, b"second")
+                if command == "term":
+                    console.type(b"k")
+                    self.assertEqual(again.peer_receive(1), b"k")
+                console.type(b"\x03")
+                self.assertEqual(console.finish(), 130, console.errors())
+                self.assert_modes_restored(console)
 
     def test_ctrl_backslash_and_ctrl_t_q_quit_after_sending_what_was_typed_before(self):
         for keys in (b"ab\x1c", b"ab\x14q"):

@@ -1,8 +1,9 @@
 #include "commands/commands.h"
 
 #include "core/hex_dump.h"
+#include "core/unicode.h"
 #include "io/print.h"
-#include "library/port_handle.h"
+#include "library/lasting_port.h"
 #include "platform/streams.h"
 #include "platform/terminal.h"
 
@@ -16,8 +17,11 @@ int RunRecv(const Command& command) {
     // Redirected, standard output holds the received bytes only; the library reads with a
     // terminal of the program's own and its lines go to standard error.
     const bool redirected = !IsTerminal(Stream::Output);
-    PortHandle port(command, redirected ? LinesTo::Errors : LinesTo::Output);
-    if (!port) return 1;
+    LastingPort port(command, redirected ? LinesTo::Errors : LinesTo::Output);
+    // Ctrl-C closes the port, which ends the waiting read, and the output is finished in order.
+    const InterruptHandler interrupt([&port] { port.Close(); });
+    const auto stop = [&interrupt] { return interrupt.Interrupted(); };
+    if (!port.Open(stop)) return interrupt.Interrupted() ? interrupt.ExitStatus() : 1;
     // Only now: the open moves standard output for its lines, and on Windows the standard
     // handle with it.
     LibraryTerminal terminal(Stream::Output);
@@ -26,17 +30,17 @@ int RunRecv(const Command& command) {
                    "): run it in a terminal");
         return 1;
     }
-    // Ctrl-C closes the port, which ends the waiting read, and the output is finished in order.
-    const InterruptHandler interrupt([&port] { port.Close(); });
     HexDump hex;
     std::uint64_t received = 0;
     bool written = true;
     while (written && !interrupt.Interrupted() && (!command.count || received < *command.count)) {
         std::vector<unsigned char> bytes;
         try {
-            QEV_UART_Read(port.Get(), &bytes);
-        } catch (const wexception&) {
+            QEV_UART_Read(port.Port().Get(), &bytes);
+        } catch (const wexception& e) {
             // A read that starts just after the interrupt closed the port fails; that is the end.
+            if (interrupt.Interrupted()) break;
+            if (port.Reopen(Utf16ToUtf8(e.what()), stop)) continue;
             if (interrupt.Interrupted()) break;
             throw;
         }

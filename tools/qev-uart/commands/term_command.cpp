@@ -3,14 +3,16 @@
 #include "core/failure_words.h"
 #include "core/help.h"
 #include "core/term_keys.h"
+#include "core/unicode.h"
 #include "io/print.h"
 #include "io/text_source.h"
-#include "library/port_handle.h"
+#include "library/lasting_port.h"
 #include "library/port_printer.h"
 #include "library/write_text.h"
 #include "platform/streams.h"
 #include "platform/terminal.h"
 
+#include <optional>
 #include <string>
 
 namespace host {
@@ -43,56 +45,66 @@ int RunTerm(const Command& command) {
                    "neither redirected (recv and send take files and pipes)");
         return 1;
     }
-    PortHandle port(command, LinesTo::Output);
-    if (!port) return 1;
+    LastingPort port(command, LinesTo::Output);
+    // From the start, so that Ctrl-C gives up a wait for the port; later it closes the port,
+    // which ends the printer's waiting read, and the session finishes in order.
+    const InterruptHandler interrupt([&port] { port.Close(); });
+    const auto stop = [&interrupt] { return interrupt.Interrupted(); };
+    if (!port.Open(stop)) return interrupt.Interrupted() ? interrupt.ExitStatus() : 1;
     if (!TakeKeysOneByOne()) {
         PrintError("term needs a terminal on standard input");
         return 1;
     }
-    PortPrinter printer(port);
-    const InterruptHandler interrupt([&printer] { printer.Interrupt(); });
-    // Only now: a Ctrl-C answered by the prompt must already close the port in order.
-    PrintError("connected to " + port.Name() + "; Ctrl-] quits, Ctrl-T h shows the menu; received text comes in "
-               "bursts, once a second");
+    PrintError("connected to " + port.Port().Name() + "; Ctrl-] quits, Ctrl-T h shows the menu; received text comes "
+               "in bursts, once a second");
     TermKeys keys(command.lineEnd);
-    std::string typed;
-    bool quit = false;
-    while (!quit && !printer.Finished() && !interrupt.Interrupted()) {
-        typed.clear();
-        if (WaitForKeys(typed, kKeyWaitMs) == KeyWait::Closed) break;
-        try {
-            for (const KeyEvent& event : keys.Feed(typed)) {
-                switch (event.kind) {
-                    case KeyEvent::Kind::Send:
-                        WriteText(port.Get(), event.text);
-                        if (command.echo) PrintOut(event.echo);
-                        break;
-                    case KeyEvent::Kind::Quit: quit = true; break;
-                    case KeyEvent::Kind::Literally:
-                        TakeNextKeyLiterally();
-                        PrintError("the next key goes out as it is");
-                        break;
-                    case KeyEvent::Kind::LiteralTaken: TakeKeysOneByOne(); break;
-                    case KeyEvent::Kind::SendFile: SendFile(port.Get(), interrupt); break;
-                    case KeyEvent::Kind::Help: PrintErrorText(TermMenuText()); break;
-                    case KeyEvent::Kind::UnknownMenuKey:
-                        PrintError("Ctrl-T is not followed by that key; Ctrl-T h shows the menu");
-                        break;
+    for (;;) {
+        std::optional<std::string> failure;
+        {
+            // Gone before the port is opened again: its Stop() closes the port it was given.
+            PortPrinter printer(port.Port());
+            std::string typed;
+            bool quit = false;
+            while (!quit && !printer.Finished() && !interrupt.Interrupted()) {
+                typed.clear();
+                if (WaitForKeys(typed, kKeyWaitMs) == KeyWait::Closed) break;
+                try {
+                    for (const KeyEvent& event : keys.Feed(typed)) {
+                        switch (event.kind) {
+                            case KeyEvent::Kind::Send:
+                                WriteText(port.Port().Get(), event.text);
+                                if (command.echo) PrintOut(event.echo);
+                                break;
+                            case KeyEvent::Kind::Quit: quit = true; break;
+                            case KeyEvent::Kind::Literally:
+                                TakeNextKeyLiterally();
+                                PrintError("the next key goes out as it is");
+                                break;
+                            case KeyEvent::Kind::LiteralTaken: TakeKeysOneByOne(); break;
+                            case KeyEvent::Kind::SendFile: SendFile(port.Port().Get(), interrupt); break;
+                            case KeyEvent::Kind::Help: PrintErrorText(TermMenuText()); break;
+                            case KeyEvent::Kind::UnknownMenuKey:
+                                PrintError("Ctrl-T is not followed by that key; Ctrl-T h shows the menu");
+                                break;
+                        }
+                    }
+                } catch (const wexception& e) {
+                    // The interrupt closed the port under this write.
+                    if (interrupt.Interrupted()) break;
+                    failure = Utf16ToUtf8(e.what());
+                    break;
                 }
             }
-        } catch (const wexception&) {
-            // The interrupt closed the port under this write.
-            if (interrupt.Interrupted()) break;
-            throw;
+            printer.Stop();
+            if (!failure) failure = printer.Error();
         }
-    }
-    printer.Stop();
-    if (interrupt.Interrupted()) return interrupt.ExitStatus();
-    if (printer.Error()) {
-        PrintError(LibraryErrorWords(*printer.Error()));
+        if (interrupt.Interrupted()) return interrupt.ExitStatus();
+        if (!failure) return 0;
+        if (port.Reopen(*failure, stop)) continue;
+        if (interrupt.Interrupted()) return interrupt.ExitStatus();
+        PrintError(LibraryErrorWords(*failure));
         return 1;
     }
-    return 0;
 }
 
 }  // namespace host

@@ -22,6 +22,7 @@ const OptionName kOptionNames[] = {
     {"--hex", "", kHex, false},         {"--count", "", kCount, true},   {"--verbose", "-v", kVerbose, false},
     {"--quiet", "-q", kQuiet, false},   {"--file", "", kFile, true},     {"--json", "", kJson, false},
     {"--eol", "", kEol, true},          {"--echo", "", kEcho, false},    {"--keep", "", kKeep, false},
+    {"--wait", "", kWait, false},
 };
 
 // list -v asks for details; the other commands' -v for the library's lines.
@@ -94,6 +95,7 @@ void TakeFlag(Command& command, Option option) {
         case kJson: command.json = true; break;
         case kEcho: command.echo = true; break;
         case kKeep: command.keep = true; break;
+        case kWait: command.wait = true; break;
         default: break;
     }
 }

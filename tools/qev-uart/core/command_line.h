@@ -33,6 +33,7 @@ struct Command {
     bool json = false;                   // List: as JSON, details included
     LineEnd lineEnd = LineEnd::AsTyped;  // Term
     bool echo = false;                   // Term: show what is sent
+    bool wait = false;                   // Recv, Term: wait for the port, and for it to come back after an unplug
     bool keep = false;                   // Send, Recv, Term: settings not given keep the port's values
     QEV_UART_PARAMS params{};            // Send, Recv, Term: the settings given, over the defaults unless keep
     std::vector<std::pair<std::string, std::string>> settings;  // Send, Recv, Term: those given, as written

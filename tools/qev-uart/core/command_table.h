@@ -19,6 +19,7 @@ enum Option : unsigned {
     kEol = 1u << 7,
     kEcho = 1u << 8,
     kKeep = 1u << 9,
+    kWait = 1u << 10,
 };
 
 struct CommandShape {
@@ -57,19 +58,21 @@ inline constexpr CommandShape kCommands[] = {
      "taken nothing when it stalls.\n"
      "Put -- before a TEXT that starts with '-'.\n",
      true, true, true, kVerbose | kQuiet | kFile | kKeep},
-    {"recv", "recv PORT", "print what a port receives", "usage: qev-uart recv PORT [--count N] [--hex] [SETTINGS]\n",
+    {"recv", "recv PORT", "print what a port receives", "usage: qev-uart recv PORT [--count N] [--hex] [--wait] [SETTINGS]\n",
      "Opens PORT and prints what it receives, as it arrives, until N bytes have arrived or,\n"
      "without --count, until interrupted: Ctrl-C closes the port and ends it with exit\n"
      "status 130.\n"
      "  --count N   stop after N bytes; bytes beyond the Nth are not printed\n"
      "  --hex       print bytes as hexadecimal, 16 to a line, instead of as text\n"
+     "  --wait      wait for PORT while it is not there, and for it to come back after an\n"
+     "              unplug (by its path), saying so each time; Ctrl-C gives up\n"
      "The library pauses one second after each read, so at most 1024 bytes a second (about\n"
      "1 KiB/s) come in, whatever the baud rate.\n"
      "With standard output redirected (recv 1 > file, recv 1 | cmd) it holds the received\n"
      "bytes only; the library's lines go to standard error.\n",
-     true, false, true, kVerbose | kQuiet | kHex | kCount | kKeep},
+     true, false, true, kVerbose | kQuiet | kHex | kCount | kKeep | kWait},
     {"term", "term PORT", "type to a port and see what it sends back",
-     "usage: qev-uart term PORT [--eol cr|lf|crlf] [--echo] [SETTINGS]\n",
+     "usage: qev-uart term PORT [--eol cr|lf|crlf] [--echo] [--wait] [SETTINGS]\n",
      "Opens PORT and connects the terminal to it: every key goes out to the port as it is\n"
      "typed, and what the port sends is printed as it arrives, in bursts once a second (the\n"
      "library pauses one second after each read: about 1 KiB/s). Ctrl-], Ctrl-\\ or Ctrl-T q\n"
@@ -78,8 +81,10 @@ inline constexpr CommandShape kCommands[] = {
      "  --eol cr|lf|crlf   what Enter sends (without it, CR, as the terminal gives it); Ctrl-J\n"
      "                     sends LF whatever --eol says\n"
      "  --echo             show what is sent\n"
+     "  --wait             wait for PORT while it is not there, and for it to come back after\n"
+     "                     an unplug (by its path), saying so each time; Ctrl-C gives up\n"
      "Needs a terminal on standard input and standard output.\n",
-     true, false, true, kVerbose | kQuiet | kEol | kEcho | kKeep},
+     true, false, true, kVerbose | kQuiet | kEol | kEcho | kKeep | kWait},
 };
 
 // The row of the command called `name`; null when there is none.

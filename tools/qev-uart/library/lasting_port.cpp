@@ -1,0 +1,43 @@
+#include "library/lasting_port.h"
+
+#include "core/failure_words.h"
+#include "core/port_names.h"
+#include "io/print.h"
+
+#include <string>
+#include <utility>
+
+namespace host {
+
+LastingPort::LastingPort(const Command& command, LinesTo linesTo) : command_(command), linesTo_(linesTo) {}
+
+bool LastingPort::Open(const std::function<bool()>& stop, bool told) {
+    std::unique_ptr<PortHandle> port = command_.wait ? OpenWhenThere(command_, linesTo_, stop, told)
+                                                     : std::make_unique<PortHandle>(command_, linesTo_);
+    const bool good = port && *port;
+    const std::lock_guard<std::mutex> hold(mutex_);
+    port_ = std::move(port);
+    return good;
+}
+
+bool LastingPort::Reopen(std::string_view message, const std::function<bool()>& stop) {
+    if (!command_.wait || !TellsDisconnect(message) || !port_) return false;
+    PrintError(port_->Name() + " was disconnected; waiting for it to come back (Ctrl-C gives up)");
+    // A number, by then, may be another port's: the same device is had by its path. A path or
+    // a name given stays, so that a link under /dev/serial/by-id finds it under any name.
+    if (ReadPortNumber(command_.port).written && !port_->Path().empty()) command_.port = port_->Path();
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        port_.reset();
+    }
+    if (!Open(stop, true)) return false;
+    PrintError("reconnected to " + port_->Name());
+    return true;
+}
+
+void LastingPort::Close() {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    if (port_) port_->Close();
+}
+
+}  // namespace host
