@@ -21,7 +21,7 @@
 namespace host {
 namespace {
 
-testsupport::Interface Port(const std::u16string& path, std::optional<std::u16string> name, bool systemContainer,
+testsupport::Interface Port(const WString& path, std::optional<WString> name, bool systemContainer,
                      std::optional<BYTE> restricted) {
     return {path, name ? std::optional(testsupport::StringProperty(*name)) : std::nullopt,
             testsupport::GuidProperty(systemContainer ? testsupport::kSystemContainer : testsupport::kOtherContainer),
@@ -31,7 +31,7 @@ testsupport::Interface Port(const std::u16string& path, std::optional<std::u16st
 // Two adapters; the port that the tests open is the second.
 testsupport::State& WithTwoAdapters() {
     testsupport::State& os = testsupport::Reset();
-    os.interfaces = {Port(u"/dev/ttyUSB0", u"ttyUSB0", false, 0), Port(u"/dev/ttyUSB1", u"ttyUSB1", false, 0)};
+    os.interfaces = {Port(QEV_W("/dev/ttyUSB0"), QEV_W("ttyUSB0"), false, 0), Port(QEV_W("/dev/ttyUSB1"), QEV_W("ttyUSB1"), false, 0)};
     return os;
 }
 
@@ -172,9 +172,9 @@ const std::vector<Expected> kFourPorts = {
 
 testsupport::State& WithFourPorts() {
     testsupport::State& os = testsupport::Reset();
-    os.interfaces = {Port(u"/dev/ttyS4", u"ttyS4", true, 0), Port(u"/dev/ttyUSB0", std::nullopt, false, 0),
-                     Port(u"/dev/ttyUSB1", u"ttyUSB1", false, 0xFF),
-                     Port(u"/dev/\u00e9", u"\u00e9", true, std::nullopt)};
+    os.interfaces = {Port(QEV_W("/dev/ttyS4"), QEV_W("ttyS4"), true, 0), Port(QEV_W("/dev/ttyUSB0"), std::nullopt, false, 0),
+                     Port(QEV_W("/dev/ttyUSB1"), QEV_W("ttyUSB1"), false, 0xFF),
+                     Port(QEV_W("/dev/\u00e9"), QEV_W("\u00e9"), true, std::nullopt)};
     return os;
 }
 
@@ -218,9 +218,9 @@ TEST(RealListing, LinesOutsideTheBlocksAreNoPort) {
 
     // The list query fails after filling the buffer: the blocks still come, after its lines.
     testsupport::State& os = WithFourPorts();
-    std::u16string leftovers;
-    for (const testsupport::Interface& i : os.interfaces) leftovers += i.path + u'\0';
-    os.listLeftovers = leftovers + u'\0';
+    WString leftovers;
+    for (const testsupport::Interface& i : os.interfaces) leftovers += i.path + QEV_W('\0');
+    os.listLeftovers = leftovers + QEV_W('\0');
     testsupport::Inject("CM_Get_Device_Interface_ListW", 1, {0x1f, 0, {}});
     text = Listed();
     ASSERT_EQ(text.rfind("Failed to get device interface list.", 0), 0u) << text;
@@ -252,7 +252,7 @@ TEST(RealRaises, ADisconnectedDeviceIsSaidInWords) {
             if (raise.read) {
                 QEV_UART_Read(port, &bytes);
             } else {
-                QEV_UART_Write(port, u"hi", 2, &status);
+                QEV_UART_Write(port, QEV_W("hi"), 2, &status);
             }
         } catch (const wexception& e) {
             message = Utf16ToUtf8(e.what());

@@ -10,10 +10,10 @@ using Writer = testsupport::ConsoleWrite::Writer;
 
 TEST(ConsoleWriters, EachLineGoesThroughItsOwnWriterInOrder) {
     testsupport::State& os = testsupport::Reset();
-    messages::PrintWide(u"Opening port '%s'\n", {u"/dev/ttyUSB0"});
-    messages::StreamLine({u"SetupComm() failed. (GetLastError() = ", std::uint32_t{1450}, u")."});
+    messages::PrintWide(QEV_W("Opening port '%s'\n"), {QEV_W("/dev/ttyUSB0")});
+    messages::StreamLine({QEV_W("SetupComm() failed. (GetLastError() = "), std::uint32_t{1450}, QEV_W(").")});
     messages::PrintNarrow("ParamMask.BaudSet %d :: Dcb.BaudRate : %d\n", {std::uint32_t{0}, std::uint32_t{0xFFFFFFFF}});
-    messages::PrintWideChecked(u"%s\n", {u"block"});
+    messages::PrintWideChecked(QEV_W("%s\n"), {QEV_W("block")});
 
     ASSERT_EQ(os.console.size(), 4u);
     EXPECT_EQ(os.console[0].writer, Writer::Wide);
@@ -29,7 +29,7 @@ TEST(ConsoleWriters, EachLineGoesThroughItsOwnWriterInOrder) {
 
 TEST(ConsoleWriters, StreamLineNumbersAreDecimalAndPiecesKeepTheirLineBreaks) {
     testsupport::State& os = testsupport::Reset();
-    messages::StreamLine({u"Failed to get device interface list.\nlength = ", std::uint32_t{0}, u", cr = ",
+    messages::StreamLine({QEV_W("Failed to get device interface list.\nlength = "), std::uint32_t{0}, QEV_W(", cr = "),
                          std::uint32_t{26}});
     ASSERT_EQ(os.console.size(), 1u) << "one stream line, one flush";
     EXPECT_EQ(os.console[0].text, "Failed to get device interface list.\nlength = 0, cr = 26\n");

@@ -18,20 +18,20 @@ using testsupport::BuiltInPort;
 using testsupport::Entries;
 using testsupport::UsbAdapter;
 
-const std::u16string kA = u"/dev/ttyS4";
-const std::u16string kB = u"/dev/ttyUSB0";
+const WString kA = QEV_W("/dev/ttyS4");
+const WString kB = QEV_W("/dev/ttyUSB0");
 
 testsupport::State& WithTwoPorts() {
     testsupport::State& os = testsupport::Reset();
-    os.interfaces = {BuiltInPort(kA, u"ttyS4"), UsbAdapter(kB, u"ttyUSB0")};
+    os.interfaces = {BuiltInPort(kA, QEV_W("ttyS4")), UsbAdapter(kB, QEV_W("ttyUSB0"))};
     return os;
 }
 
 
 TEST(Enumeration, QueriesPresentComPortsWithTheSizeItWasGiven) {
     WithTwoPorts();
-    std::vector<std::u16string> walked;
-    EXPECT_TRUE(discovery::WalkSerialInterfaces(FailurePolicy::Raise, [&](const std::u16string& p) { walked.push_back(p); }));
+    std::vector<WString> walked;
+    EXPECT_TRUE(discovery::WalkSerialInterfaces(FailurePolicy::Raise, [&](const WString& p) { walked.push_back(p); }));
     EXPECT_THAT(walked, ElementsAre(kA, kB));
     const std::string length = std::to_string(kA.size() + 1 + kB.size() + 1 + 1);
     EXPECT_THAT(testsupport::Current().journal,
@@ -41,9 +41,9 @@ TEST(Enumeration, QueriesPresentComPortsWithTheSizeItWasGiven) {
 
 TEST(Enumeration, OneInterfaceNeedsItsLengthPlusTwo) {
     testsupport::State& os = testsupport::Reset();
-    os.interfaces = {UsbAdapter(kB, u"ttyUSB0")};
+    os.interfaces = {UsbAdapter(kB, QEV_W("ttyUSB0"))};
     int visits = 0;
-    discovery::WalkSerialInterfaces(FailurePolicy::Raise, [&](const std::u16string& p) {
+    discovery::WalkSerialInterfaces(FailurePolicy::Raise, [&](const WString& p) {
         ++visits;
         EXPECT_EQ(p, kB);
     });
@@ -55,7 +55,7 @@ TEST(Enumeration, AnEmptyListIsANoticeAndLeavesTheTableAlone) {
     for (FailurePolicy policy : {FailurePolicy::Print, FailurePolicy::Raise}) {
         testsupport::Reset();  // size answer 1: the one-unit zero buffer
         bool visited = false;
-        EXPECT_FALSE(discovery::WalkSerialInterfaces(policy, [&](const std::u16string&) { visited = true; }));
+        EXPECT_FALSE(discovery::WalkSerialInterfaces(policy, [&](const WString&) { visited = true; }));
         EXPECT_FALSE(visited);
         EXPECT_EQ(testsupport::Stdout(), "No serial devices were found.\n");
     }
@@ -88,28 +88,28 @@ TEST(EnumerateComPorts, RaisesOnFailingQueries) {
     testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {0x13, 0, ULONG{0}});
     PortTable table;
     EXPECT_EQ(RaisedBy([&] { EnumerateComPorts(table); }),
-              u"Failed to get size of device interface list. (length = 0, cr = 0x13)");
+              QEV_W("Failed to get size of device interface list. (length = 0, cr = 0x13)"));
 
     WithTwoPorts();
     testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {CR_SUCCESS, 0, ULONG{0}});
     EXPECT_EQ(RaisedBy([&] { EnumerateComPorts(table); }),
-              u"Failed to get size of device interface list. (length = 0, cr = 0x0)")
+              QEV_W("Failed to get size of device interface list. (length = 0, cr = 0x0)"))
         << "a zero length is a failure too";
 
     WithTwoPorts();
     testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {CR_SUCCESS, 0, ULONG{5}});  // the list has grown since
     EXPECT_EQ(RaisedBy([&] { EnumerateComPorts(table); }),
-              u"Failed to get device interface list. (length = 5, cr = 0x1a)");
+              QEV_W("Failed to get device interface list. (length = 5, cr = 0x1a)"));
     EXPECT_EQ(table.Count(), 0u);
 }
 
 TEST(EnumerateComPorts, AnUnreadableContainerStopsBeforeItsPathIsAppended) {
     testsupport::State& os = WithTwoPorts();
-    os.interfaces.push_back(UsbAdapter(u"/dev/ttyACM0", u"ttyACM0"));
+    os.interfaces.push_back(UsbAdapter(QEV_W("/dev/ttyACM0"), QEV_W("ttyACM0")));
     os.interfaces[1].containerId.reset();
     PortTable table;
     EXPECT_EQ(RaisedBy([&] { EnumerateComPorts(table); }),
-              u"Failed to get containerId. (cr = 0x25, DeviceInterface = /dev/ttyUSB0)");
+              QEV_W("Failed to get containerId. (cr = 0x25, DeviceInterface = /dev/ttyUSB0)"));
     EXPECT_THAT(Entries(table), ElementsAre(kA));
     EXPECT_TRUE(testsupport::Stdout().empty());
 }
@@ -134,11 +134,11 @@ TEST(ListingEnumeration, FailingQueriesArePrintedInDecimalAndTheListingGoesOn) {
 // takes the buffer's last unit as the end and reads nothing beyond it.
 TEST(ListingEnumeration, AListWithoutItsTerminatorIsWalkedWithinTheBuffer) {
     testsupport::State& os = WithTwoPorts();
-    const WString leftovers = WString(kB) + u"X";  // no zero anywhere
+    const WString leftovers = WString(kB) + QEV_W("X");  // no zero anywhere
     const ULONG length = static_cast<ULONG>(leftovers.size());
     testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {0, 0, length});
     testsupport::Inject("CM_Get_Device_Interface_ListW", 1, {26, 0, {}});
-    os.listLeftovers = leftovers + u"/dev/ttyS9";  // and more than the buffer holds
+    os.listLeftovers = leftovers + QEV_W("/dev/ttyS9");  // and more than the buffer holds
     PortTable table;
     std::int32_t status = 1;
     discovery::ListSerialPorts(table, &status);

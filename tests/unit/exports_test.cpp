@@ -22,8 +22,8 @@ TEST(LibraryVersion, WritesExactlyTwoBytesAndStatusZero) {
 
 TEST(Close, ReturnsWhatTheSystemSaidAndAlwaysStatusZero) {
     testsupport::State& os = testsupport::Reset();
-    os.interfaces.push_back({u"/dev/ttyUSB0", {}, {}, {}});
-    HANDLE port = platform::CreateFileW(u"/dev/ttyUSB0", 0, 0, nullptr, 0, 0, nullptr);
+    os.interfaces.push_back({QEV_W("/dev/ttyUSB0"), {}, {}, {}});
+    HANDLE port = platform::CreateFileW(QEV_W("/dev/ttyUSB0"), 0, 0, nullptr, 0, 0, nullptr);
 
     std::int32_t status = 5;
     EXPECT_NE(QEV_UART_Close(port, &status), 0);

@@ -20,14 +20,14 @@ using testing::ElementsAreArray;
 using testsupport::Entries;
 using testsupport::UsbAdapter;
 
-const std::u16string kA = u"/dev/ttyUSB0";
-const std::u16string kB = u"/dev/ttyUSB1";
+const WString kA = QEV_W("/dev/ttyUSB0");
+const WString kB = QEV_W("/dev/ttyUSB1");
 const char* const kOpeningB = "Opening port '/dev/ttyUSB1'\n";
 const char* const kEcho = "ParamMask.BaudSet 1 :: Dcb.BaudRate : 115200\n";
 
 testsupport::State& WithTwoPorts() {
     testsupport::State& os = testsupport::Reset();
-    os.interfaces = {UsbAdapter(kA, u"ttyUSB0"), UsbAdapter(kB, u"ttyUSB1")};
+    os.interfaces = {UsbAdapter(kA, QEV_W("ttyUSB0")), UsbAdapter(kB, QEV_W("ttyUSB1"))};
     return os;
 }
 
@@ -310,21 +310,21 @@ TEST(OpenPort, AnEnumerationRaiseLeavesTheStatusAndOpensNothing) {
     struct Case {
         const char* name;
         std::function<void(testsupport::State&)> arrange;
-        std::u16string message;
-        std::vector<std::u16string> entries;
+        WString message;
+        std::vector<WString> entries;
     };
-    const std::u16string listLength = testsupport::Wide(std::to_string(kA.size() + 1 + kB.size() + 1 + 1));
+    const WString listLength = testsupport::Wide(std::to_string(kA.size() + 1 + kB.size() + 1 + 1));
     const Case cases[] = {
         {"size query",
          [](testsupport::State&) { testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {CR_FAILURE, 0, {}}); },
-         u"Failed to get size of device interface list. (length = 0, cr = 0x13)",
+         QEV_W("Failed to get size of device interface list. (length = 0, cr = 0x13)"),
          {}},
         {"list query",
          [](testsupport::State&) { testsupport::Inject("CM_Get_Device_Interface_ListW", 1, {CR_INVALID_DATA, 0, {}}); },
-         u"Failed to get device interface list. (length = " + listLength + u", cr = 0x1f)",
+         QEV_W("Failed to get device interface list. (length = ") + listLength + QEV_W(", cr = 0x1f)"),
          {}},
         {"container id of the second interface", [](testsupport::State& os) { os.interfaces[1].containerId.reset(); },
-         u"Failed to get containerId. (cr = 0x25, DeviceInterface = /dev/ttyUSB1)", {kA}},
+         QEV_W("Failed to get containerId. (cr = 0x25, DeviceInterface = /dev/ttyUSB1)"), {kA}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,7 +11,7 @@ using discovery::GetPortName;
 using discovery::IsInSystemContainer;
 using discovery::IsRestricted;
 
-const std::u16string kPath = u"/dev/ttyUSB0";
+const WString kPath = QEV_W("/dev/ttyUSB0");
 
 testsupport::State& WithInterface(testsupport::Interface i) {
     testsupport::State& os = testsupport::Reset();
@@ -21,16 +21,16 @@ testsupport::State& WithInterface(testsupport::Interface i) {
 }
 
 TEST(GetPortName, ReadsUpTo511UnitsAndDefaultsToEmpty) {
-    const std::u16string longest(511, u'n');
+    const WString longest(511, QEV_W('n'));
     struct Case {
         std::optional<testsupport::Property> property;
-        std::u16string expected;
+        WString expected;
     } cases[] = {
-        {testsupport::StringProperty(u"COM3"), u"COM3"},
+        {testsupport::StringProperty(QEV_W("COM3")), QEV_W("COM3")},
         {testsupport::StringProperty(longest), longest},              // 1024 bytes with its zero unit
-        {testsupport::StringProperty(longest + u"n"), u""},           // does not fit the buffer
-        {testsupport::Property{DEVPROP_TYPE_GUID, std::vector<BYTE>(16, 0x41)}, u""},
-        {std::nullopt, u""},
+        {testsupport::StringProperty(longest + QEV_W("n")), QEV_W("")},           // does not fit the buffer
+        {testsupport::Property{DEVPROP_TYPE_GUID, std::vector<BYTE>(16, 0x41)}, QEV_W("")},
+        {std::nullopt, QEV_W("")},
     };
     for (const Case& c : cases) {
         WithInterface({kPath, c.property, {}, {}});
@@ -42,7 +42,7 @@ TEST(GetPortName, ReadsUpTo511UnitsAndDefaultsToEmpty) {
 TEST(GetPortName, NeverReadsPastTheBufferWhenTheValueLacksATerminator) {
     testsupport::Property unterminated{DEVPROP_TYPE_STRING, std::vector<BYTE>(1024, 0x41)};
     WithInterface({kPath, unterminated, {}, {}});
-    EXPECT_EQ(GetPortName(kPath), std::u16string(512, u'\x4141'));
+    EXPECT_EQ(GetPortName(kPath), WString(512, QEV_W('\x4141')));
 }
 
 TEST(IsRestricted, FalseOnlyForABooleanFalse) {
@@ -50,8 +50,8 @@ TEST(IsRestricted, FalseOnlyForABooleanFalse) {
         std::optional<testsupport::Property> property;
         bool expected;
     } cases[] = {
-        {testsupport::BooleanProperty(DEVPROP_TRUE), true},
-        {testsupport::BooleanProperty(DEVPROP_FALSE), false},
+        {testsupport::BooleanProperty(static_cast<BYTE>(DEVPROP_TRUE)), true},
+        {testsupport::BooleanProperty(static_cast<BYTE>(DEVPROP_FALSE)), false},
         {testsupport::BooleanProperty(1), true},
         {std::nullopt, true},
         {testsupport::Property{DEVPROP_TYPE_GUID, {0}}, true},
@@ -79,12 +79,12 @@ TEST(IsInSystemContainer, ComparesAllSixteenBytes) {
 TEST(IsInSystemContainer, RaisesWhenTheIdIsNoGuid) {
     struct Case {
         std::optional<testsupport::Property> property;
-        std::u16string message;
+        WString message;
     } cases[] = {
-        {std::nullopt, u"Failed to get containerId. (cr = 0x25, DeviceInterface = /dev/ttyUSB0)"},
-        {testsupport::StringProperty(u"longer than sixteen bytes"), u"Failed to get containerId. (cr = 0x1a, DeviceInterface = /dev/ttyUSB0)"},
+        {std::nullopt, QEV_W("Failed to get containerId. (cr = 0x25, DeviceInterface = /dev/ttyUSB0)")},
+        {testsupport::StringProperty(QEV_W("longer than sixteen bytes")), QEV_W("Failed to get containerId. (cr = 0x1a, DeviceInterface = /dev/ttyUSB0)")},
         {testsupport::Property{DEVPROP_TYPE_STRING, std::vector<BYTE>(16, 0)},
-         u"Failed to get containerId. (cr = 0x0, DeviceInterface = /dev/ttyUSB0)"},
+         QEV_W("Failed to get containerId. (cr = 0x0, DeviceInterface = /dev/ttyUSB0)")},
     };
     for (const Case& c : cases) {
         WithInterface({kPath, {}, c.property, {}});
@@ -92,7 +92,7 @@ TEST(IsInSystemContainer, RaisesWhenTheIdIsNoGuid) {
             IsInSystemContainer(kPath);
             ADD_FAILURE() << "no exception";
         } catch (const wexception& e) {
-            EXPECT_EQ(std::u16string(e.what()), c.message);
+            EXPECT_EQ(WString(e.what()), c.message);
         }
     }
 }

@@ -72,7 +72,7 @@ TEST(Read, FailuresRaiseOrReturnQuietlyWithTheVectorUnchangedAndTheEventClosed) 
     struct Case {
         const char* name;
         std::function<void(testsupport::State&)> arrange;
-        std::u16string message;  // empty: a quiet return
+        WString message;  // empty: a quiet return
         Journal journal;
     };
     auto inject = [](const char* call, DWORD code) {
@@ -82,28 +82,28 @@ TEST(Read, FailuresRaiseOrReturnQuietlyWithTheVectorUnchangedAndTheEventClosed) 
     const Journal completed = Then(requested, {"GetOverlappedResult(port#1, 1)"});
     const Case cases[] = {
         {"console refused", inject("SetConsoleMode", ERROR_INVALID_HANDLE),
-         u"Failed to set console mode for stdout. GetLastError() = 0x6",
+         QEV_W("Failed to set console mode for stdout. GetLastError() = 0x6"),
          {"GetStdHandle(-11)", "SetConsoleMode(std#11, 3)", "GetLastError()"}},
         {"no event", inject("CreateEventW", ERROR_NOT_ENOUGH_MEMORY),
-         u"Failed to create event for EventHandle IO. (GetLastError() = 0x8)", Then(kStart, {"GetLastError()"})},
+         QEV_W("Failed to create event for EventHandle IO. (GetLastError() = 0x8)"), Then(kStart, {"GetLastError()"})},
         {"request refused", inject("ReadFile", ERROR_GEN_FAILURE),
-         u"Failed to read from serial device. (GetLastError = 0x1f)", Then(requested, {"CloseHandle(event#1)"})},
-        {"request aborted", inject("ReadFile", ERROR_OPERATION_ABORTED), u"",
+         QEV_W("Failed to read from serial device. (GetLastError = 0x1f)"), Then(requested, {"CloseHandle(event#1)"})},
+        {"request aborted", inject("ReadFile", ERROR_OPERATION_ABORTED), QEV_W(""),
          Then(requested, {"CloseHandle(event#1)"})},
         {"completion failed", inject("GetOverlappedResult", ERROR_DEVICE_NOT_CONNECTED),
-         u"GetOverlappedResult() for ReadFile() failed. (GetLastError() = 0x48f)",
+         QEV_W("GetOverlappedResult() for ReadFile() failed. (GetLastError() = 0x48f)"),
          Then(completed, {"GetLastError()", "CloseHandle(event#1)"})},
-        {"completion aborted", inject("GetOverlappedResult", ERROR_OPERATION_ABORTED), u"",
+        {"completion aborted", inject("GetOverlappedResult", ERROR_OPERATION_ABORTED), QEV_W(""),
          Then(completed, {"GetLastError()", "CloseHandle(event#1)"})},
         {"bytes that do not convert",
          [](testsupport::State& os) {
              os.incoming.push_back({"abc", {}});
              testsupport::Inject("MultiByteToWideChar", 1, {0, ERROR_NO_UNICODE_TRANSLATION, {}});
          },
-         u"Failed to convert string to unicode. (GetLastError() = 0x459)",
+         QEV_W("Failed to convert string to unicode. (GetLastError() = 0x459)"),
          Then(completed, {"MultiByteToWideChar(0, 1, 3, 1024)", "CloseHandle(event#1)", "GetLastError()"})},
         {"completed with no bytes", [](testsupport::State& os) { os.incoming.push_back({"", {}}); },
-         u"Failed to convert string to unicode. (GetLastError() = 0x57)",
+         QEV_W("Failed to convert string to unicode. (GetLastError() = 0x57)"),
          Then(completed, {"MultiByteToWideChar(0, 1, 0, 1024)", "CloseHandle(event#1)", "GetLastError()"})},
     };
     for (const Case& c : cases) {
@@ -113,7 +113,7 @@ TEST(Read, FailuresRaiseOrReturnQuietlyWithTheVectorUnchangedAndTheEventClosed) 
         c.arrange(os);
         Bytes bytes = {1, 2, 3};
 
-        std::u16string raised;
+        WString raised;
         try {
             EXPECT_EQ(QEV_UART_Read(port, &bytes), 0);
         } catch (const wexception& e) {
@@ -133,13 +133,13 @@ TEST(Read, HandlesOfNoPortRaiseTheSystemsRefusal) {
         SCOPED_TRACE(h.name);
         const std::vector<HANDLE> eventsBefore = os.openEvents;
         Bytes bytes = {42};
-        std::u16string raised;
+        WString raised;
         try {
             QEV_UART_Read(h.handle, &bytes);
         } catch (const wexception& e) {
             raised = e.what();
         }
-        EXPECT_EQ(raised, u"Failed to read from serial device. (GetLastError = 0x6)");
+        EXPECT_EQ(raised, QEV_W("Failed to read from serial device. (GetLastError = 0x6)"));
         EXPECT_EQ(bytes, Bytes{42});
         EXPECT_EQ(os.openEvents, eventsBefore) << "the read's own event is closed, and only that one";
     }

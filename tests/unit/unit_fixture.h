@@ -1,5 +1,5 @@
 // What the unit tests share: interfaces as they describe them to the fake, a state with one
-// open port, and the message a call raised.
+// open port, the message a call raised, and texts to send.
 #pragma once
 
 #include "QEV_SDK_Uart.h"
@@ -13,16 +13,16 @@
 
 namespace testsupport {
 
-inline testsupport::Interface UsbAdapter(const std::u16string& path, const std::u16string& name) {
+inline testsupport::Interface UsbAdapter(const WString& path, const WString& name) {
     return {path, testsupport::StringProperty(name), testsupport::GuidProperty(testsupport::kOtherContainer), testsupport::BooleanProperty(0)};
 }
 
-inline testsupport::Interface BuiltInPort(const std::u16string& path, const std::u16string& name) {
+inline testsupport::Interface BuiltInPort(const WString& path, const WString& name) {
     return {path, testsupport::StringProperty(name), testsupport::GuidProperty(testsupport::kSystemContainer), testsupport::BooleanProperty(0)};
 }
 
-inline std::vector<std::u16string> Entries(const discovery::PortTable& table) {
-    std::vector<std::u16string> entries;
+inline std::vector<WString> Entries(const discovery::PortTable& table) {
+    std::vector<WString> entries;
     for (std::size_t i = 0; i < table.Count(); ++i) entries.push_back(table.At(i));
     return entries;
 }
@@ -30,8 +30,8 @@ inline std::vector<std::u16string> Entries(const discovery::PortTable& table) {
 // A state with one open port, port#1, and an empty journal.
 inline testsupport::State& WithOpenPort(HANDLE& port) {
     testsupport::State& os = testsupport::Reset();
-    os.interfaces.push_back({u"/dev/ttyUSB0", {}, {}, {}});
-    port = platform::CreateFileW(u"/dev/ttyUSB0", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    os.interfaces.push_back({QEV_W("/dev/ttyUSB0"), {}, {}, {}});
+    port = platform::CreateFileW(QEV_W("/dev/ttyUSB0"), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_OVERLAPPED, nullptr);
     os.journal.clear();
     return os;
@@ -44,13 +44,23 @@ inline Journal Then(Journal head, const Journal& tail) {
     return head;
 }
 
-inline std::u16string RaisedBy(const std::function<void()>& call) {
+inline WString RaisedBy(const std::function<void()>& call) {
     try {
         call();
     } catch (const wexception& e) {
         return e.what();
     }
-    return u"(nothing raised)";
+    return QEV_W("(nothing raised)");
 }
+
+// `count` printable units, the same on every platform.
+inline WString Units(std::size_t count) {
+    WString text;
+    for (std::size_t i = 0; i < count; ++i) text.push_back(static_cast<WCHAR>(QEV_W('!') + i % 90));
+    return text;
+}
+
+// The narrow bytes of a text of ASCII units.
+inline std::string Narrow(const WString& text) { return std::string(text.begin(), text.end()); }
 
 }  // namespace testsupport
