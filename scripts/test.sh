@@ -34,6 +34,7 @@ echo "== Windows DLL: cross-build with mingw-w64, export table, tests under wine
 bash tests/wine/run.sh
 
 echo "== MSVC build's guard: the cross build under the Windows SDK's macros and MSVC's deprecations, the header in Windows hosts, the dumpbin export check"
+bash scripts/install-deps.sh googletest
 bash tests/msvc/run.sh
 
 # ---- Reliability (docs/RELIABILITY.md) --------------------------------------------------

@@ -5,15 +5,19 @@
 #
 # 1. The mingw cross build once more, with the SDK's min and max macros in force after
 #    <windows.h> (sdk_include/windows.h) and the C functions MSVC deprecates marked so
-#    (crt_deprecations.h), warnings as errors.
-# 2. The public header in hosts that have the SDK's macros and no NOMINMAX, with the
+#    (crt_deprecations.h), warnings as errors; with it the unit tests over the fake and the
+#    host program's tests, which the workflow runs with MSVC, built against Windows' own
+#    types (wchar_t, a 32-bit long) and GoogleTest from Debian's sources.
+# 2. Those tests under wine, in the private namespace of tests/wine/isolate.sh (as root; else
+#    they are skipped, saying so).
+# 3. The public header in hosts that have the SDK's macros and no NOMINMAX, with the
 #    library's string and with strings of another size (as in MSVC's debug runtime), for
 #    Windows and for Linux.
-# 3. The export check of the MSVC build on dumpbin listings: the one of a sound DLL passes,
+# 4. The export check of the MSVC build on dumpbin listings: the one of a sound DLL passes,
 #    and each fault it is there to catch fails it.
 #
-# Needs cmake, mingw-w64 and g++; no wine, no network, no stdin. Exits non-zero on any
-# failure; the last line reads "N passed, N failed".
+# Needs cmake, mingw-w64, wine64, googletest (the sources) and g++; no network, no stdin.
+# Exits non-zero on any failure; the last line reads "N passed, N failed, N skipped".
 #
 # usage: tests/msvc/run.sh
 set -uo pipefail
@@ -22,7 +26,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$root/build/msvc-stand-in
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-passed=0 failed=0
+passed=0 failed=0 skipped=0
 mkdir -p "$build"
 log=$build/step.log
 
@@ -45,12 +49,27 @@ check() {
 
 cd "$root" || exit 1
 
+googletest=$build/googletest
 cross_build() {
-    cmake --preset mingw -B "$build" -DQEV_WARNINGS_AS_ERRORS=ON \
+    cmake -S /usr/src/googletest -B "$googletest/build" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
+        -DCMAKE_INSTALL_PREFIX="$googletest/prefix" &&
+        cmake --build "$googletest/build" && cmake --install "$googletest/build" &&
+    # Debug, as the workflow's first configuration; the wine stage builds the Release DLL.
+    cmake --preset mingw -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQEV_WARNINGS_AS_ERRORS=ON \
+        -DQEV_BUILD_TESTS=ON -DGTest_DIR="$googletest/prefix/lib/cmake/GTest" \
         "-DCMAKE_CXX_FLAGS=-isystem $here/sdk_include -include $here/crt_deprecations.h" &&
         cmake --build "$build"
 }
-check "the cross build under the Windows SDK's min/max macros and MSVC's deprecations" 0 cross_build
+check "the cross build and its tests under the Windows SDK's min/max macros and MSVC's deprecations" 0 cross_build
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "SKIP  the tests under wine: their private mount namespace needs root"
+    skipped=$(( skipped + 1 ))
+else
+    check "the unit and host tests, built for Windows, under wine" 0 \
+        "$root/tests/wine/isolate.sh" "$here/wine_tests.sh" "$build"
+fi
 
 mingw=x86_64-w64-mingw32-g++-posix
 strict=(-std=c++17 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I include)
@@ -90,5 +109,5 @@ check "export check fails: wexception's copy constructor missing" 1 \
 check "export check fails: the C++ runtime linked statically" 1 \
     exports_check "$listings/exports.txt" "$(variant "$listings/dependents.txt" '/MSVCP140\.dll/d')"
 
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 (( failed == 0 ))
