@@ -33,7 +33,7 @@ ctest --preset asan -j "$jobs"
 echo "== Windows DLL: cross-build with mingw-w64, export table, tests under wine"
 bash tests/wine/run.sh
 
-echo "== MSVC build's guard: the cross build under the Windows SDK's macros and MSVC's deprecations, the header in Windows hosts, the dumpbin export check"
+echo "== MSVC build's guard: the cross build and its tests under the Windows SDK's macros and MSVC's deprecations, the tests under wine, the header in Windows hosts, the dumpbin export check"
 bash scripts/install-deps.sh googletest
 bash tests/msvc/run.sh
 
