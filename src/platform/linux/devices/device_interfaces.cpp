@@ -3,6 +3,7 @@
 #include "platform/linux/devices/container_id.h"
 #include "platform/linux/devices/device_chain.h"
 #include "platform/linux/devices/sysfs_read.h"
+#include "platform/posix/base/errors.h"
 #include "platform/posix/base/utf.h"
 #include "platform/posix/devices/name_based_guid.h"
 
@@ -213,6 +214,17 @@ CONFIGRET ReadInterfaceProperty(const SysfsRoots& roots, std::basic_string_view<
 
 bool AllDevices(const WCHAR* deviceId) { return deviceId == nullptr || deviceId[0] == 0; }
 
+// A look at sysfs that could not be made fails the call: an interface list read without it
+// would leave out what it could not see.
+template <class Call>
+CONFIGRET Guarded(Call call) {
+    try {
+        return call();
+    } catch (const LookupFailed& failure) {
+        return ConfigRetFromErrno(failure.Error());
+    }
+}
+
 }  // namespace
 
 CONFIGRET InterfaceListSize(const SysfsRoots& roots, ULONG* length, const GUID* interfaceClass,
@@ -227,12 +239,14 @@ CONFIGRET InterfaceListSize(const SysfsRoots& roots, ULONG* length, const GUID* 
         *length = 1;
         return CR_SUCCESS;
     }
-    std::shared_ptr<const Listing> listing = ListSerialPorts(roots);
-    const std::size_t units = ListUnits(listing->paths);
-    if (units > std::numeric_limits<ULONG>::max()) return CR_FAILURE;
-    *length = static_cast<ULONG>(units);
-    LatestPass().Keep(roots, std::move(listing), true);
-    return CR_SUCCESS;
+    return Guarded([&] {
+        std::shared_ptr<const Listing> listing = ListSerialPorts(roots);
+        const std::size_t units = ListUnits(listing->paths);
+        if (units > std::numeric_limits<ULONG>::max()) return CR_FAILURE;
+        *length = static_cast<ULONG>(units);
+        LatestPass().Keep(roots, std::move(listing), true);
+        return CR_SUCCESS;
+    });
 }
 
 CONFIGRET InterfaceList(const SysfsRoots& roots, const GUID* interfaceClass, const WCHAR* deviceId, WCHAR* buffer,
@@ -241,24 +255,26 @@ CONFIGRET InterfaceList(const SysfsRoots& roots, const GUID* interfaceClass, con
     if (flags != CM_GET_DEVICE_INTERFACE_LIST_PRESENT) return CR_INVALID_FLAG;
     if (!AllDevices(deviceId)) return kInvalidDeviceId;
 
-    std::shared_ptr<const Listing> listing = LatestPass().TakeForList(roots);
-    if (!SameGuid(*interfaceClass, GUID_DEVINTERFACE_COMPORT)) {
-        *buffer = 0;
+    return Guarded([&] {
+        std::shared_ptr<const Listing> listing = LatestPass().TakeForList(roots);
+        if (!SameGuid(*interfaceClass, GUID_DEVINTERFACE_COMPORT)) {
+            *buffer = 0;
+            return CR_SUCCESS;
+        }
+        if (!listing) {
+            listing = ListSerialPorts(roots);
+            LatestPass().Keep(roots, listing, false);
+        }
+        const std::vector<WString>& paths = listing->paths;
+        if (ListUnits(paths) > length) return CR_BUFFER_SMALL;
+        WCHAR* out = buffer;
+        for (const WString& path : paths) {
+            out = std::copy(path.begin(), path.end(), out);
+            *out++ = 0;
+        }
+        *out = 0;
         return CR_SUCCESS;
-    }
-    if (!listing) {
-        listing = ListSerialPorts(roots);
-        LatestPass().Keep(roots, listing, false);
-    }
-    const std::vector<WString>& paths = listing->paths;
-    if (ListUnits(paths) > length) return CR_BUFFER_SMALL;
-    WCHAR* out = buffer;
-    for (const WString& path : paths) {
-        out = std::copy(path.begin(), path.end(), out);
-        *out++ = 0;
-    }
-    *out = 0;
-    return CR_SUCCESS;
+    });
 }
 
 CONFIGRET InterfaceProperty(const SysfsRoots& roots, const WCHAR* deviceInterface, const DEVPROPKEY* propertyKey,
@@ -270,7 +286,8 @@ CONFIGRET InterfaceProperty(const SysfsRoots& roots, const WCHAR* deviceInterfac
     if (flags != 0) return CR_INVALID_FLAG;
 
     Property found{};
-    if (const CONFIGRET result = ReadInterfaceProperty(roots, deviceInterface, *propertyKey, found);
+    if (const CONFIGRET result =
+            Guarded([&] { return ReadInterfaceProperty(roots, deviceInterface, *propertyKey, found); });
         result != CR_SUCCESS) {
         return result;
     }

@@ -1,5 +1,7 @@
 #include "platform/linux/devices/sysfs_read.h"
 
+#include "platform/posix/base/descriptors.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -30,6 +32,32 @@ struct FreeDeleter {
 constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int kAttributeFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// What a failed lookup says of its name: not there, not a directory or a link where one was
+// needed, or not for this user (unreadable parts read as absent). Any other failure says
+// nothing of the name, and fails the lookup.
+void FailUnlessNotThere(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENXIO:
+        case ENODEV:
+        case ELOOP:
+        case ENAMETOOLONG:
+        case EACCES:
+        case EPERM:
+        case ESTALE:
+            return;
+        default:
+            throw LookupFailed(error);
+    }
+}
+
+// A failed read is the attribute's own answer (its driver may refuse it), unless there was no
+// memory to give it.
+void FailIfOutOfMemory(int error) {
+    if (error == ENOMEM || error == ENOBUFS) throw LookupFailed(error);
+}
+
 bool IsSysfs(int fd) {
     struct statfs fs {};
     return ::fstatfs(fd, &fs) == 0 && fs.f_type == SYSFS_MAGIC;
@@ -40,7 +68,7 @@ int OpenWithinMount(int dir, const std::string& name, int flags) {
     open_how how{};
     how.flags = static_cast<__u64>(static_cast<unsigned>(flags));
     how.resolve = RESOLVE_NO_XDEV;
-    return static_cast<int>(::syscall(SYS_openat2, dir, name.c_str(), &how, sizeof how));
+    return OffStandardStreams(static_cast<int>(::syscall(SYS_openat2, dir, name.c_str(), &how, sizeof how)));
 }
 
 // Failures that say nothing about `name` itself: the way left the mount, or the call is not
@@ -49,18 +77,25 @@ bool LeftMountOrUnsupported(int error) {
     return error == EXDEV || error == ENOSYS || error == EPERM || error == EINVAL || error == E2BIG;
 }
 
+// What a failed readlinkat says: EINVAL, that the name is not a link.
+template <class T>
+std::optional<T> NotALink() {
+    if (errno != EINVAL) FailUnlessNotThere(errno);
+    return std::nullopt;
+}
+
 // `use` of the target of the symlink `name` in `dir`; nothing when it is not a symlink. Sysfs
 // targets fit the buffer on the stack: the string grows only for longer ones.
 template <class Use>
 auto WithLinkTarget(int dir, const char* name, Use use) -> std::optional<decltype(use(std::string_view()))> {
     char buffer[1024];
     const ssize_t n = ::readlinkat(dir, name, buffer, sizeof buffer);
-    if (n < 0) return std::nullopt;
+    if (n < 0) return NotALink<decltype(use(std::string_view()))>();
     if (static_cast<std::size_t>(n) < sizeof buffer) return use(std::string_view(buffer, static_cast<std::size_t>(n)));
     std::string target(2 * sizeof buffer, '\0');
     while (true) {
         const ssize_t m = ::readlinkat(dir, name, target.data(), target.size());
-        if (m < 0) return std::nullopt;
+        if (m < 0) return NotALink<decltype(use(std::string_view()))>();
         if (static_cast<std::size_t>(m) < target.size()) return use(std::string_view(target.data(), static_cast<std::size_t>(m)));
         if (target.size() >= kMaxAttribute) return std::nullopt;
         target.resize(target.size() * 2);
@@ -71,15 +106,21 @@ std::string Copy(std::string_view text) { return std::string(text); }
 
 std::optional<std::string> LibraryRealPath(const std::string& path) {
     const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
-    if (!resolved) return std::nullopt;
+    if (!resolved) {
+        FailUnlessNotThere(errno);
+        return std::nullopt;
+    }
     return std::string(resolved.get());
 }
 
 }  // namespace
 
 std::optional<SysfsDir> SysfsDir::Open(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), kDirFlags));
-    if (!fd.Valid()) return std::nullopt;
+    UniqueFd fd(OffStandardStreams(::open(path.c_str(), kDirFlags)));
+    if (!fd.Valid()) {
+        FailUnlessNotThere(errno);
+        return std::nullopt;
+    }
     const bool inSysfs = IsSysfs(fd.Get());
     return SysfsDir(std::move(fd), path, inSysfs);
 }
@@ -89,10 +130,16 @@ std::optional<SysfsDir> SysfsDir::Enter(const std::string& name) const {
     if (inSysfs_) {
         UniqueFd fd(OpenWithinMount(fd_.Get(), name, kDirFlags));
         if (fd.Valid()) return SysfsDir(std::move(fd), path_ + "/" + name, true);
-        if (!LeftMountOrUnsupported(errno)) return std::nullopt;
+        if (!LeftMountOrUnsupported(errno)) {
+            FailUnlessNotThere(errno);
+            return std::nullopt;
+        }
     }
-    UniqueFd fd(::openat(fd_.Get(), name.c_str(), kDirFlags));
-    if (!fd.Valid()) return std::nullopt;
+    UniqueFd fd(OffStandardStreams(::openat(fd_.Get(), name.c_str(), kDirFlags)));
+    if (!fd.Valid()) {
+        FailUnlessNotThere(errno);
+        return std::nullopt;
+    }
     return SysfsDir(std::move(fd), path_ + "/" + name, false);
 }
 
@@ -118,15 +165,24 @@ std::optional<std::string> SysfsDir::ReadAttribute(const std::string& name) cons
         // What the open can reach is a file or a directory of the same sysfs; a directory
         // fails the read below, as nothing but a regular file can be read.
         fd = UniqueFd(OpenWithinMount(fd_.Get(), name, kAttributeFlags));
-        if (!fd.Valid() && !LeftMountOrUnsupported(errno)) return std::nullopt;
+        if (!fd.Valid() && !LeftMountOrUnsupported(errno)) {
+            FailUnlessNotThere(errno);
+            return std::nullopt;
+        }
     }
     if (!fd.Valid()) {
         struct stat st {};
-        if (::fstatat(fd_.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        if (::fstatat(fd_.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            FailUnlessNotThere(errno);
             return std::nullopt;
         }
-        fd = UniqueFd(::openat(fd_.Get(), name.c_str(), kAttributeFlags));
-        if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+        if (!S_ISREG(st.st_mode)) return std::nullopt;
+        fd = UniqueFd(OffStandardStreams(::openat(fd_.Get(), name.c_str(), kAttributeFlags)));
+        if (!fd.Valid()) {
+            FailUnlessNotThere(errno);
+            return std::nullopt;
+        }
+        if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     }
 
     std::string content;
@@ -134,7 +190,10 @@ std::optional<std::string> SysfsDir::ReadAttribute(const std::string& name) cons
     while (true) {
         const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
+        if (n < 0) {
+            FailIfOutOfMemory(errno);
+            return std::nullopt;
+        }
         content.append(chunk, static_cast<std::size_t>(n));
         if (content.size() > kMaxAttribute) return std::nullopt;
         // A regular file gives less than asked only at its end: sysfs hands an attribute over
@@ -159,8 +218,14 @@ std::optional<std::string> SysfsDir::LinkTargetName(const std::string& name) con
 
 std::vector<DirectoryEntry> DirectoryEntries(const std::string& dir) {
     std::vector<DirectoryEntry> entries;
-    const std::unique_ptr<DIR, DirCloser> stream(::opendir(dir.c_str()));
-    if (!stream) return entries;
+    UniqueFd fd(OffStandardStreams(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!fd.Valid()) {
+        FailUnlessNotThere(errno);
+        return entries;
+    }
+    const std::unique_ptr<DIR, DirCloser> stream(::fdopendir(fd.Get()));
+    if (!stream) throw LookupFailed(errno);  // it takes any directory; only memory can fail it
+    fd.Release();
     entries.reserve(128);  // a machine's ttys, virtual consoles among them, in one allocation
     while (const dirent* entry = ::readdir(stream.get())) {
         const std::string_view name = entry->d_name;
@@ -171,7 +236,10 @@ std::vector<DirectoryEntry> DirectoryEntries(const std::string& dir) {
 
 std::optional<EntryStamp> StampOf(int dir, const std::string& name) {
     struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        FailUnlessNotThere(errno);
+        return std::nullopt;
+    }
     return EntryStamp{st.st_ino, st.st_ctim};
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/posix/base/unique_fd.h"
 
+#include <exception>
 #include <optional>
 #include <ctime>
 #include <sys/types.h>
@@ -12,6 +13,20 @@
 #include <vector>
 
 namespace posix {
+
+// A lookup that failed for want of the system's resources (no descriptor or no memory left)
+// rather than because what it looked for is not there or not for this user: what it belongs
+// to cannot be read whole, which is not the same as having found nothing. Every lookup below
+// throws it; every descriptor they open is above the standard streams' numbers.
+class LookupFailed : public std::exception {
+public:
+    explicit LookupFailed(int error) : error_(error) {}
+    int Error() const { return error_; }
+    const char* what() const noexcept override { return "sysfs lookup failed"; }
+
+private:
+    int error_;
+};
 
 // What tells one directory entry from another made in its place: its inode number and the
 // moment its inode last changed. sysfs numbers every node afresh; a file system that hands a

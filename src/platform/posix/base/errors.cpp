@@ -53,6 +53,10 @@ DWORD WindowsErrorFromErrno(int error) {
     return ERROR_GEN_FAILURE;
 }
 
+CONFIGRET ConfigRetFromErrno(int error) {
+    return error == ENOMEM || error == ENOBUFS ? CR_OUT_OF_MEMORY : CR_FAILURE;
+}
+
 void SetLastErrorCode(DWORD code) { lastError = code; }
 
 BOOL FailFromErrno(int error) { return Fail(WindowsErrorFromErrno(error)); }

@@ -8,6 +8,10 @@ namespace posix {
 // The Windows code for an errno value; codes without a closer match become ERROR_GEN_FAILURE.
 DWORD WindowsErrorFromErrno(int error);
 
+// The configuration manager's code for a call that failed on an errno value: out of memory,
+// or a plain failure.
+CONFIGRET ConfigRetFromErrno(int error);
+
 void SetLastErrorCode(DWORD code);
 DWORD LastErrorCode();
 
