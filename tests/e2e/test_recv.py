@@ -76,6 +76,27 @@ class Recv(E2ECase):
         with open(path, "rb") as f:
             self.assertEqual(f.read(), bytes(range(256)))
 
+    def test_the_session_log_gets_the_received_bytes_appended_as_they_come(self):
+        line = self.one_usb_port()
+        path = os.path.join(self.scratch(), "session.log")
+        with open(path, "wb") as f:
+            f.write(b"earlier\n")
+        console = self.qev_uart("recv", "1", "--log", path)
+        self.assert_waits_for(console, OPEN_DONE)
+        line.peer_send(b"\x00\x11\x13\xff one")
+        self.assert_waits_for(console, b" one")
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), b"earlier\n\x00\x11\x13\xff one", "written before the end")
+        console.type(b"\x03")
+        self.assertEqual(console.finish(), 130, console.errors())
+
+    def test_a_session_log_that_cannot_be_written_is_said_before_the_port_is_opened(self):
+        self.one_usb_port()
+        console = self.qev_uart("recv", "1", "--log", os.path.join(self.scratch(), "no", "such", "dir"))
+        self.assertEqual(console.finish(), 1)
+        self.assertIn(b"qev-uart: cannot write the session log '", console.errors())
+        self.assertEqual(console.output(), b"", "no port is opened")
+
     def test_output_into_a_pipe_reaches_the_command(self):
         line = self.one_usb_port()
         counter = subprocess.Popen(["wc", "-c"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)

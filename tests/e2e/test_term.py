@@ -89,6 +89,23 @@ class Term(E2ECase):
                 self.assertEqual(console.finish(), 130, console.errors())
                 self.assert_modes_restored(console)
 
+    def test_the_session_log_holds_what_came_and_with_log_sent_what_went(self):
+        for options, logged in (([], b"from peer"), (["--log-sent"], b"from peer" b"typed")):
+            with self.subTest(options=options):
+                self.tree = self.tree_again()
+                line = self.one_usb_port()
+                path = os.path.join(self.scratch(), "session.log")
+                console = self.qev_uart("term", "1", "--log", path, *options)
+                self.assert_waits_for(console, READY, stream="errors")
+                line.peer_send(b"from peer")
+                self.assert_waits_for(console, b"from peer")
+                console.type(b"typed")
+                self.assertEqual(line.peer_receive(5), b"typed")
+                console.type(b"\x1d")
+                self.assertEqual(console.finish(), 0, console.errors())
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), logged)
+
     def test_ctrl_backslash_and_ctrl_t_q_quit_after_sending_what_was_typed_before(self):
         for keys in (b"ab\x1c", b"ab\x14q"):
             with self.subTest(keys=keys):

@@ -3,6 +3,7 @@
 #include "core/hex_dump.h"
 #include "core/unicode.h"
 #include "io/print.h"
+#include "io/session_log.h"
 #include "library/lasting_port.h"
 #include "platform/streams.h"
 #include "platform/terminal.h"
@@ -17,6 +18,11 @@ int RunRecv(const Command& command) {
     // Redirected, standard output holds the received bytes only; the library reads with a
     // terminal of the program's own and its lines go to standard error.
     const bool redirected = !IsTerminal(Stream::Output);
+    SessionLog log(command.log);
+    if (!log.Ready()) {
+        PrintError(log.Problem());
+        return 1;
+    }
     LastingPort port(command, redirected ? LinesTo::Errors : LinesTo::Output);
     // Ctrl-C closes the port, which ends the waiting read, and the output is finished in order.
     const InterruptHandler interrupt([&port] { port.Close(); });
@@ -47,12 +53,17 @@ int RunRecv(const Command& command) {
         std::size_t take = bytes.size();
         if (command.count) take = static_cast<std::size_t>(std::min<std::uint64_t>(take, *command.count - received));
         received += take;
+        log.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), take));
         written = terminal.WriteData(command.hex ? hex.Feed(bytes.data(), take)
                                                  : std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take)));
     }
     if (command.hex && written) written = terminal.WriteData(hex.Finish());
     if (!written) {
         PrintError("the received bytes could not be written to standard output");
+        return 1;
+    }
+    if (const std::optional<std::string> failure = log.Failure()) {
+        PrintError(*failure);
         return 1;
     }
     return interrupt.Interrupted() ? interrupt.ExitStatus() : 0;

@@ -5,6 +5,7 @@
 #include "core/term_keys.h"
 #include "core/unicode.h"
 #include "io/print.h"
+#include "io/session_log.h"
 #include "io/text_source.h"
 #include "library/lasting_port.h"
 #include "library/port_printer.h"
@@ -20,8 +21,8 @@ namespace {
 
 constexpr int kKeyWaitMs = 100;  // how soon a failed read or an interrupt is noticed
 
-// The file the user names after Ctrl-T f, sent whole.
-void SendFile(HANDLE handle, const InterruptHandler& interrupt) {
+// The file the user names after Ctrl-T f, sent whole (and logged, with `sentLog`).
+void SendFile(HANDLE handle, const InterruptHandler& interrupt, SessionLog* sentLog) {
     PrintErrorText("qev-uart: file to send: ");
     const std::optional<std::string> name = ReadTypedLine([&interrupt] { return interrupt.Interrupted(); });
     if (!name || name->empty()) {
@@ -34,6 +35,7 @@ void SendFile(HANDLE handle, const InterruptHandler& interrupt) {
         return;
     }
     WriteText(handle, source.text, true);
+    if (sentLog != nullptr) sentLog->Write(source.text);
     PrintError("sent " + std::to_string(source.text.size()) + " bytes of '" + *name + "'");
 }
 
@@ -43,6 +45,11 @@ int RunTerm(const Command& command) {
     if (!IsTerminal(Stream::Input) || !IsTerminal(Stream::Output)) {
         PrintError("term needs a terminal on standard input and standard output: run it in a terminal, with "
                    "neither redirected (recv and send take files and pipes)");
+        return 1;
+    }
+    SessionLog log(command.log);
+    if (!log.Ready()) {
+        PrintError(log.Problem());
         return 1;
     }
     LastingPort port(command, LinesTo::Output);
@@ -62,7 +69,7 @@ int RunTerm(const Command& command) {
         std::optional<std::string> failure;
         {
             // Gone before the port is opened again: its Stop() closes the port it was given.
-            PortPrinter printer(port.Port());
+            PortPrinter printer(port.Port(), &log);
             std::string typed;
             bool quit = false;
             while (!quit && !printer.Finished() && !interrupt.Interrupted()) {
@@ -73,6 +80,7 @@ int RunTerm(const Command& command) {
                         switch (event.kind) {
                             case KeyEvent::Kind::Send:
                                 WriteText(port.Port().Get(), event.text);
+                                if (command.logSent) log.Write(event.text);
                                 if (command.echo) PrintOut(event.echo);
                                 break;
                             case KeyEvent::Kind::Quit: quit = true; break;
@@ -81,7 +89,8 @@ int RunTerm(const Command& command) {
                                 PrintError("the next key goes out as it is");
                                 break;
                             case KeyEvent::Kind::LiteralTaken: TakeKeysOneByOne(); break;
-                            case KeyEvent::Kind::SendFile: SendFile(port.Port().Get(), interrupt); break;
+                            case KeyEvent::Kind::SendFile: SendFile(port.Port().Get(), interrupt, command.logSent ? &log : nullptr);
+                                break;
                             case KeyEvent::Kind::Help: PrintErrorText(TermMenuText()); break;
                             case KeyEvent::Kind::UnknownMenuKey:
                                 PrintError("Ctrl-T is not followed by that key; Ctrl-T h shows the menu");
@@ -99,7 +108,13 @@ int RunTerm(const Command& command) {
             if (!failure) failure = printer.Error();
         }
         if (interrupt.Interrupted()) return interrupt.ExitStatus();
-        if (!failure) return 0;
+        if (!failure) {
+            if (const std::optional<std::string> logFailure = log.Failure()) {
+                PrintError(*logFailure);
+                return 1;
+            }
+            return 0;
+        }
         if (port.Reopen(*failure, stop)) continue;
         if (interrupt.Interrupted()) return interrupt.ExitStatus();
         PrintError(LibraryErrorWords(*failure));

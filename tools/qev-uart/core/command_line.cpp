@@ -22,7 +22,7 @@ const OptionName kOptionNames[] = {
     {"--hex", "", kHex, false},         {"--count", "", kCount, true},   {"--verbose", "-v", kVerbose, false},
     {"--quiet", "-q", kQuiet, false},   {"--file", "", kFile, true},     {"--json", "", kJson, false},
     {"--eol", "", kEol, true},          {"--echo", "", kEcho, false},    {"--keep", "", kKeep, false},
-    {"--wait", "", kWait, false},
+    {"--wait", "", kWait, false},       {"--log", "", kLog, true},       {"--log-sent", "", kLogSent, false},
 };
 
 // list -v asks for details; the other commands' -v for the library's lines.
@@ -75,6 +75,10 @@ std::optional<std::string> TakeValue(Command& command, Option option, std::strin
             if (value.empty()) return std::string("--file needs the name of a file");
             command.file = std::string(value);
             return std::nullopt;
+        case kLog:
+            if (value.empty()) return std::string("--log needs the name of a file");
+            command.log = std::string(value);
+            return std::nullopt;
         case kEol:
             if (value == "cr") command.lineEnd = LineEnd::Cr;
             else if (value == "lf") command.lineEnd = LineEnd::Lf;
@@ -96,6 +100,7 @@ void TakeFlag(Command& command, Option option) {
         case kEcho: command.echo = true; break;
         case kKeep: command.keep = true; break;
         case kWait: command.wait = true; break;
+        case kLogSent: command.logSent = true; break;
         default: break;
     }
 }
@@ -166,6 +171,7 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
     }
     if (std::optional<std::string> conflict = settings.Conflict()) return Fail(*conflict, name);
     if (command.verbose && command.quiet) return Fail("--verbose and --quiet cannot go together", name);
+    if (command.logSent && !command.log) return Fail("--log-sent needs --log FILE", name);
 
     const std::size_t wanted = (shape->takesPort ? 1u : 0u) + (shape->takesText && !command.file ? 1u : 0u);
     if (operands.size() < wanted) {

@@ -20,6 +20,8 @@ enum Option : unsigned {
     kEcho = 1u << 8,
     kKeep = 1u << 9,
     kWait = 1u << 10,
+    kLog = 1u << 11,
+    kLogSent = 1u << 12,
 };
 
 struct CommandShape {
@@ -58,7 +60,7 @@ inline constexpr CommandShape kCommands[] = {
      "taken nothing when it stalls.\n"
      "Put -- before a TEXT that starts with '-'.\n",
      true, true, true, kVerbose | kQuiet | kFile | kKeep},
-    {"recv", "recv PORT", "print what a port receives", "usage: qev-uart recv PORT [--count N] [--hex] [--wait] [SETTINGS]\n",
+    {"recv", "recv PORT", "print what a port receives", "usage: qev-uart recv PORT [--count N] [--hex] [--wait] [--log FILE] [SETTINGS]\n",
      "Opens PORT and prints what it receives, as it arrives, until N bytes have arrived or,\n"
      "without --count, until interrupted: Ctrl-C closes the port and ends it with exit\n"
      "status 130.\n"
@@ -66,13 +68,15 @@ inline constexpr CommandShape kCommands[] = {
      "  --hex       print bytes as hexadecimal, 16 to a line, instead of as text\n"
      "  --wait      wait for PORT while it is not there, and for it to come back after an\n"
      "              unplug (by its path), saying so each time; Ctrl-C gives up\n"
+     "  --log FILE  also append the received bytes to FILE, as they come\n"
      "The library pauses one second after each read, so at most 1024 bytes a second (about\n"
      "1 KiB/s) come in, whatever the baud rate.\n"
      "With standard output redirected (recv 1 > file, recv 1 | cmd) it holds the received\n"
      "bytes only; the library's lines go to standard error.\n",
-     true, false, true, kVerbose | kQuiet | kHex | kCount | kKeep | kWait},
+     true, false, true, kVerbose | kQuiet | kHex | kCount | kKeep | kWait | kLog},
     {"term", "term PORT", "type to a port and see what it sends back",
-     "usage: qev-uart term PORT [--eol cr|lf|crlf] [--echo] [--wait] [SETTINGS]\n",
+     "usage: qev-uart term PORT [--eol cr|lf|crlf] [--echo] [--wait] [--log FILE [--log-sent]]\n"
+     "                          [SETTINGS]\n",
      "Opens PORT and connects the terminal to it: every key goes out to the port as it is\n"
      "typed, and what the port sends is printed as it arrives, in bursts once a second (the\n"
      "library pauses one second after each read: about 1 KiB/s). Ctrl-], Ctrl-\\ or Ctrl-T q\n"
@@ -83,8 +87,10 @@ inline constexpr CommandShape kCommands[] = {
      "  --echo             show what is sent\n"
      "  --wait             wait for PORT while it is not there, and for it to come back after\n"
      "                     an unplug (by its path), saying so each time; Ctrl-C gives up\n"
+     "  --log FILE         append what the port sends to FILE, byte for byte, as it comes\n"
+     "  --log-sent         and what is sent to it too, in the order it goes out\n"
      "Needs a terminal on standard input and standard output.\n",
-     true, false, true, kVerbose | kQuiet | kEol | kEcho | kKeep | kWait},
+     true, false, true, kVerbose | kQuiet | kEol | kEcho | kKeep | kWait | kLog | kLogSent},
 };
 
 // The row of the command called `name`; null when there is none.

@@ -8,7 +8,7 @@
 
 namespace host {
 
-PortPrinter::PortPrinter(PortHandle& port) : port_(port), thread_([this, handle = port.Get()] { Run(handle); }) {}
+PortPrinter::PortPrinter(PortHandle& port, SessionLog* log) : port_(port), log_(log), thread_([this, handle = port.Get()] { Run(handle); }) {}
 
 PortPrinter::~PortPrinter() { Stop(); }
 
@@ -29,7 +29,9 @@ void PortPrinter::Run(HANDLE handle) {
         while (!stopping_) {
             std::vector<unsigned char> bytes;
             QEV_UART_Read(handle, &bytes);
-            PrintOut(std::string(bytes.begin(), bytes.end()));
+            const std::string received(bytes.begin(), bytes.end());
+            PrintOut(received);
+            if (log_ != nullptr) log_->Write(received);
         }
     } catch (const wexception& e) {
         if (!stopping_) error_ = Utf16ToUtf8(e.what());

@@ -1,6 +1,7 @@
 // A thread that prints what a port receives, for as long as the port is open.
 #pragma once
 
+#include "io/session_log.h"
 #include "library/port_handle.h"
 
 #include <atomic>
@@ -12,7 +13,8 @@ namespace host {
 
 class PortPrinter {
 public:
-    explicit PortPrinter(PortHandle& port);
+    // What is received goes to the session log too, when there is one.
+    PortPrinter(PortHandle& port, SessionLog* log = nullptr);
     ~PortPrinter();  // Stop()
     PortPrinter(const PortPrinter&) = delete;
     PortPrinter& operator=(const PortPrinter&) = delete;
@@ -30,6 +32,7 @@ private:
     void Run(HANDLE handle);
 
     PortHandle& port_;
+    SessionLog* log_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> finished_{false};
     std::optional<std::string> error_;
