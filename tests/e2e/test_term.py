@@ -6,7 +6,7 @@ import termios
 import time
 import unittest
 
-from e2e_case import E2ECase
+from e2e_case import OPEN_DONE, E2ECase
 from private_system import fresh_tree
 
 READY = b"Ctrl-] quits"
@@ -155,6 +155,9 @@ class Term(E2ECase):
                 line = self.one_usb_port()
                 console = self.qev_uart("term", "1", *options)
                 self.assert_waits_for(console, READY, stream="errors")
+                # The library's lines come on another stream, and may come after.
+                self.assert_waits_for(console, OPEN_DONE)
+                time.sleep(0.1)
                 before = console.output()
                 console.type(keys)
                 self.assertEqual(line.peer_receive(len(sent)), sent)
