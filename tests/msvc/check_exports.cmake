@@ -53,8 +53,10 @@ foreach(name IN LISTS exports)
         continue()
     endif()
     # wexception's members: ??0 constructors, ??1 the destructor, ??4 assignment, ??_7 the
-    # virtual table, ?what@ and the like for named members.
-    if(NOT name MATCHES "^\\?(\\?[0-9]|\\?_[0-9A-Z]|[A-Za-z_][A-Za-z0-9_]*@)wexception@@")
+    # virtual table, ?what@ and the like for named members, and ??$?0 the instantiations of
+    # the header's constructor template, should the DLL's own throws export them.
+    if(NOT name MATCHES "^\\?(\\?[0-9]|\\?_[0-9A-Z]|[A-Za-z_][A-Za-z0-9_]*@)wexception@@"
+       AND NOT name MATCHES "^\\?\\?\\$\\?0.*@wexception@@")
         list(APPEND problems "${name} is exported and is neither one of the six functions nor a member of wexception")
     endif()
 endforeach()

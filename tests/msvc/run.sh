@@ -87,8 +87,11 @@ listings=$here/listings
 exports_check() {
     cmake -DEXPORTS="$1" -DDEPENDENTS="$2" -P "$here/check_exports.cmake"
 }
-variant() {  # variant FILE SED_SCRIPT: the listing with one fault in it
-    local out=$build/$(basename "$1" .txt)-$RANDOM.txt
+variants=$build/listings
+rm -rf "$variants" && mkdir -p "$variants"
+variant() {  # variant FILE SED_SCRIPT: the listing with one edit in it
+    local out
+    out=$(mktemp "$variants/$(basename "$1" .txt).XXXXXX")
     sed "$2" "$1" >"$out" && echo "$out"
 }
 check "export check: a sound DLL's listings" 0 \
@@ -96,6 +99,9 @@ check "export check: a sound DLL's listings" 0 \
 check "export check: a debug DLL's (incremental link, debug runtime)" 0 \
     exports_check "$(variant "$listings/exports.txt" 's/ = \(QEV_U[A-Za-z_]*\)$/ = @ILT+1234(\1)/')" \
                   "$(variant "$listings/dependents.txt" 's/MSVCP140\.dll/MSVCP140D.dll/')"
+check "export check: one that also exports instantiations of the constructor template" 0 \
+    exports_check "$(variant "$listings/exports.txt" '/ QEV_UART_Close = /i\          13    C 00001300 ??$?0K@wexception@@QEAA@PEB_WAEBK@Z = ??$?0K@wexception@@QEAA@PEB_WAEBK@Z (public: __cdecl wexception::wexception<unsigned long>(wchar_t const *,unsigned long const \&))')" \
+                  "$listings/dependents.txt"
 check "export check fails: a function exported with a C++ decorated name" 1 \
     exports_check "$(variant "$listings/exports.txt" 's/ QEV_UART_Close = QEV_UART_Close/ ?QEV_UART_Close@@YAHPEAXPEAH@Z = ?QEV_UART_Close@@YAHPEAXPEAH@Z/')" \
                   "$listings/dependents.txt"
