@@ -7,6 +7,7 @@
 #include "line_report.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -267,7 +268,7 @@ int Unplug(int argc, char** argv) {
 }
 
 // The library's one-second pause after a read, timed where it sleeps: this program's
-// nanosleep comes before the C library's for the whole process.
+// clock_nanosleep comes before the C library's for the whole process.
 std::atomic<long long> g_sleptMicroseconds{0};
 
 // latency PORT DEVICE SAMPLES [SETTINGS]: for each sample, a read that the runner answers with
@@ -315,12 +316,12 @@ int As(int argc, char** argv) {
 
 }  // namespace
 
-extern "C" int nanosleep(const timespec* asked, timespec* left) {
+extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec* asked, timespec* left) {
     const Clock::time_point start = Clock::now();
-    const long result = syscall(SYS_nanosleep, asked, left);
+    const long result = syscall(SYS_clock_nanosleep, clock, flags, asked, left);
     g_sleptMicroseconds +=
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-    return static_cast<int>(result);
+    return result == 0 ? 0 : errno;  // the error itself, as clock_nanosleep answers
 }
 
 int main(int argc, char** argv) {
