@@ -63,13 +63,14 @@ cross_build() {
 }
 check "the cross build and its tests under the Windows SDK's min/max macros and MSVC's deprecations" 0 cross_build
 
-if [[ $(id -u) -ne 0 ]]; then
-    echo "SKIP  the tests under wine: their private mount namespace needs root"
-    skipped=$(( skipped + 1 ))
-else
-    check "the unit and host tests, built for Windows, under wine" 0 \
-        "$root/tests/wine/isolate.sh" "$here/wine_tests.sh" "$build"
-fi
+"$root/tests/wine/isolate.sh" "$here/wine_tests.sh" "$build" >"$log" 2>&1 </dev/null
+case $? in
+    0) echo "PASS  the unit and host tests, built for Windows, under wine"; passed=$(( passed + 1 )) ;;
+    77) echo "SKIP  the tests under wine: no private mount namespace could be made (needs root)"
+        skipped=$(( skipped + 1 )) ;;
+    *) echo "FAIL  the unit and host tests, built for Windows, under wine"; tail -n 40 "$log"
+       failed=$(( failed + 1 )) ;;
+esac
 
 mingw=x86_64-w64-mingw32-g++-posix
 strict=(-std=c++17 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I include)
