@@ -30,6 +30,7 @@ TEST(Help, EachCommandsHelpStartsWithItsUsageAndTellsWhatItNeeds) {
     EXPECT_TRUE(Has(HelpText("term"), "Ctrl-], Ctrl-\\ or Ctrl-T q"));
     EXPECT_TRUE(Has(HelpText("term"), "Ctrl-J"));
     EXPECT_TRUE(Has(HelpText("recv"), "--keep"));
+    for (const char* option : {"--count N", "--until TEXT", "--timeout S"}) EXPECT_TRUE(Has(HelpText("ask"), option));
     for (const char* command : {"recv", "term"}) EXPECT_TRUE(Has(HelpText(command), "--wait")) << command;
     EXPECT_TRUE(Has(HelpText("recv"), "115200 8N1 without flow control"));
     for (const char* setting : {"--baud", "--data", "--parity", "--stop", "--xonxoff", "--rtscts", "--dsrflow", "--dtr",

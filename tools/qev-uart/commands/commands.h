@@ -13,6 +13,7 @@ namespace host {
 int RunList(const Command& command);
 int RunVersion(const Command& command);
 int RunSend(const Command& command);
+int RunAsk(const Command& command);
 int RunRecv(const Command& command);
 int RunTerm(const Command& command);
 
@@ -27,7 +28,7 @@ struct CommandEntry {
 };
 
 inline constexpr CommandEntry kEntries[] = {
-    {"list", RunList}, {"version", RunVersion}, {"send", RunSend}, {"recv", RunRecv}, {"term", RunTerm},
+    {"list", RunList}, {"version", RunVersion}, {"send", RunSend}, {"ask", RunAsk}, {"recv", RunRecv}, {"term", RunTerm},
 };
 
 // The entry point of the command called `name`; null when there is none.

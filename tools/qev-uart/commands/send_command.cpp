@@ -4,26 +4,13 @@
 #include "io/text_source.h"
 #include "library/port_handle.h"
 #include "library/write_text.h"
-#include "platform/encoding.h"
 #include "platform/streams.h"
 
 namespace host {
 
 int RunSend(const Command& command) {
-    std::string text = command.text;
-    if (command.file) {
-        const TextSource source = ReadTextSource(*command.file);
-        if (!source.problem.empty()) {
-            PrintError(source.problem);
-            return source.usage ? 2 : 1;
-        }
-        text = source.text;
-    }
-    if (const std::optional<std::size_t> outside = FirstCharacterOutsideCodePage(text)) {
-        PrintError("the text holds a character at byte " + std::to_string(*outside) +
-                   " that the system's code page cannot carry, and the library sends text in that code page");
-        return 2;
-    }
+    const TextToSend toSend = TextOfCommand(command);
+    if (toSend.status != 0) return toSend.status;
     // Standard input is read by now, so the library may have a terminal of its own there.
     const LibraryTerminal terminal(Stream::Input);
     if (!terminal.Ready()) {
@@ -33,7 +20,7 @@ int RunSend(const Command& command) {
     }
     PortHandle port(command, LinesTo::Output, "; nothing was sent");
     if (!port) return 1;
-    WriteText(port.Get(), text, IsTerminal(Stream::Errors));
+    WriteText(port.Get(), toSend.text, IsTerminal(Stream::Errors));
     return 0;
 }
 

@@ -22,7 +22,7 @@ const OptionName kOptionNames[] = {
     {"--hex", "", kHex, false},         {"--count", "", kCount, true},   {"--verbose", "-v", kVerbose, false},
     {"--quiet", "-q", kQuiet, false},   {"--file", "", kFile, true},     {"--json", "", kJson, false},
     {"--eol", "", kEol, true},          {"--echo", "", kEcho, false},    {"--keep", "", kKeep, false},
-    {"--wait", "", kWait, false},       {"--log", "", kLog, true},       {"--log-sent", "", kLogSent, false},
+    {"--wait", "", kWait, false},       {"--until", "", kUntil, true},   {"--timeout", "", kTimeout, true},       {"--log", "", kLog, true},       {"--log-sent", "", kLogSent, false},
 };
 
 // list -v asks for details; the other commands' -v for the library's lines.
@@ -74,6 +74,16 @@ std::optional<std::string> TakeValue(Command& command, Option option, std::strin
         case kFile:
             if (value.empty()) return std::string("--file needs the name of a file");
             command.file = std::string(value);
+            return std::nullopt;
+        case kUntil:
+            if (value.empty()) return std::string("--until needs the text that ends the reply");
+            command.until = std::string(value);
+            return std::nullopt;
+        case kTimeout:
+            command.timeoutSeconds = ParseDecimal(value);
+            if (!command.timeoutSeconds || *command.timeoutSeconds == 0 || *command.timeoutSeconds > 86400) {
+                return "--timeout takes a number of seconds from 1 to 86400, not '" + std::string(value) + "'";
+            }
             return std::nullopt;
         case kLog:
             if (value.empty()) return std::string("--log needs the name of a file");

@@ -33,6 +33,8 @@ struct Command {
     bool json = false;                   // List: as JSON, details included
     LineEnd lineEnd = LineEnd::AsTyped;  // Term
     bool echo = false;                   // Term: show what is sent
+    std::optional<std::string> until;              // Ask: the reply ends with this
+    std::optional<std::uint64_t> timeoutSeconds;   // Ask: how long the reply may take
     std::optional<std::string> log;      // Recv, Term: the session log's file
     bool logSent = false;                // Term: the log holds what is sent too
     bool wait = false;                   // Recv, Term: wait for the port, and for it to come back after an unplug

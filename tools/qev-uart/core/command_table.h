@@ -22,6 +22,8 @@ enum Option : unsigned {
     kWait = 1u << 10,
     kLog = 1u << 11,
     kLogSent = 1u << 12,
+    kUntil = 1u << 13,
+    kTimeout = 1u << 14,
 };
 
 struct CommandShape {
@@ -60,6 +62,21 @@ inline constexpr CommandShape kCommands[] = {
      "taken nothing when it stalls.\n"
      "Put -- before a TEXT that starts with '-'.\n",
      true, true, true, kVerbose | kQuiet | kFile | kKeep},
+    {"ask", "ask PORT TEXT", "send TEXT and print the reply, on one open",
+     "usage: qev-uart ask PORT TEXT|--file FILE|- [--count N] [--until TEXT] [--timeout S] [--hex]\n"
+     "                    [SETTINGS]\n",
+     "Opens PORT, sends the text as send does, then prints what comes back, as recv does, until\n"
+     "N bytes have come (--count N), until TEXT has come (--until TEXT, printed with it) or\n"
+     "until S seconds have passed since the send (--timeout S, 5 without it), and closes the\n"
+     "port. The request and its reply use one open, so no other program can take the port in\n"
+     "between. Exit status 0 when the reply ended as asked (with neither --count nor --until,\n"
+     "whatever came in the time), 1 when the time ran out first; what came is printed either way.\n"
+     "  --count N      stop after N bytes of reply\n"
+     "  --until TEXT   stop once TEXT has come (bash: --until $'\\r\\n' for a line end)\n"
+     "  --timeout S    give up S seconds after the send, from 1 (the library hands a read over\n"
+     "                 one second after it starts, so a reply takes a second at least)\n"
+     "  --hex          print the reply as hexadecimal, 16 bytes to a line\n",
+     true, true, true, kVerbose | kQuiet | kFile | kKeep | kHex | kCount | kUntil | kTimeout},
     {"recv", "recv PORT", "print what a port receives", "usage: qev-uart recv PORT [--count N] [--hex] [--wait] [--log FILE] [SETTINGS]\n",
      "Opens PORT and prints what it receives, as it arrives, until N bytes have arrived or,\n"
      "without --count, until interrupted: Ctrl-C closes the port and ends it with exit\n"

@@ -1,12 +1,15 @@
 #include "io/text_source.h"
 
 #include "core/unicode.h"
+#include "io/print.h"
+#include "platform/encoding.h"
 #include "platform/streams.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace host {
 
@@ -48,6 +51,28 @@ TextSource ReadTextSource(const std::string& name) {
     source.problem = TextProblem(source.text, what);
     source.usage = !source.problem.empty();
     return source;
+}
+
+TextToSend TextOfCommand(const Command& command) {
+    TextToSend result;
+    std::string text = command.text;
+    if (command.file) {
+        const TextSource source = ReadTextSource(*command.file);
+        if (!source.problem.empty()) {
+            PrintError(source.problem);
+            result.status = source.usage ? 2 : 1;
+            return result;
+        }
+        text = source.text;
+    }
+    if (const std::optional<std::size_t> outside = FirstCharacterOutsideCodePage(text)) {
+        PrintError("the text holds a character at byte " + std::to_string(*outside) +
+                   " that the system's code page cannot carry, and the library sends text in that code page");
+        result.status = 2;
+        return result;
+    }
+    result.text = std::move(text);
+    return result;
 }
 
 }  // namespace host
