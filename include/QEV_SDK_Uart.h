@@ -2,8 +2,8 @@
 //
 // The interface passes a std::vector and lets wexception escape into the host, so a host
 // must be built with the same compiler family and standard library as the library itself,
-// and with MSVC in the same runtime configuration (debug or release) and with /EHs, since
-// the six functions are extern "C" and still raise (/EHsc assumes they cannot).
+// and with MSVC in the same runtime configuration (debug or release) and with /EHs: four of
+// the six extern "C" functions raise, which /EHsc assumes they cannot.
 #pragma once
 
 #include <cstddef>
