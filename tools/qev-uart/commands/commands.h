@@ -5,6 +5,7 @@
 #include "core/command_line.h"
 #include "core/command_table.h"
 
+#include <cstddef>
 #include <iterator>
 #include <string_view>
 
@@ -39,14 +40,18 @@ constexpr EntryPoint EntryPointOf(std::string_view name) {
     return nullptr;
 }
 
+// Pairs the two tables by name and count, never by address: under the sanitizers'
+// instrumentation an address compared with null is no constant expression.
 constexpr bool EveryCommandHasOneEntryPoint() {
+    if (std::size(kCommands) != std::size(kEntries)) return false;
     for (const CommandShape& shape : kCommands) {
-        if (EntryPointOf(shape.name) == nullptr) return false;
+        std::size_t named = 0;
+        for (const CommandEntry& entry : kEntries) {
+            if (entry.name == shape.name) ++named;
+        }
+        if (named != 1) return false;
     }
-    for (const CommandEntry& entry : kEntries) {
-        if (FindCommand(entry.name) == nullptr) return false;
-    }
-    return std::size(kCommands) == std::size(kEntries);
+    return true;
 }
 
 static_assert(EveryCommandHasOneEntryPoint(), "every row of kCommands needs one entry in kEntries, and only they");
