@@ -24,6 +24,10 @@ using testsupport::EnterPrivateSystem;
 using testsupport::RunChild;
 using testsupport::WithoutCarriageReturns;
 
+// Present when a sanitizer's runtime is linked in. Its checks probe memory through a pipe of
+// their own, which a process without a free descriptor cannot make: every check would fail.
+extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
+
 // Takes every descriptor below a low limit but `free` of them.
 bool LeaveFree(int free) {
     const rlimit low{64, 64};
@@ -47,6 +51,9 @@ bool Failed(const std::string& output) {
 // is no port, or no such port number.
 TEST(DescriptorExhaustion, AListThatCannotBeReadIsAFailureNeverFewerPorts) {
     QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
+    if (__sanitizer_print_stack_trace != nullptr) {
+        GTEST_SKIP() << "a sanitizer's checks need free descriptors of their own";
+    }
     testsupport::PtyPair a, b, c;
     // A tree for each child: a private system is made over a tree once.
     const auto threePorts = [&](testsupport::SysfsTree& tree) {
