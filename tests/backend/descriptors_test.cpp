@@ -1,0 +1,37 @@
+// Descriptors the backend opens stay off the standard streams' numbers, which a host that
+// closed a stream leaves free.
+#include "platform/posix/base/descriptors.h"
+#include "posix/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Exit codes tell what went wrong: the streams are closed, nothing can be printed.
+int MovedOffEachFreedNumber() {
+    for (int stream = 0; stream <= 2; ++stream) {
+        ::close(stream);
+        const int moved = posix::OffStandardStreams(::open("/dev/null", O_RDONLY));
+        if (moved <= 2) return 10 + stream;
+        if ((::fcntl(moved, F_GETFD) & FD_CLOEXEC) == 0) return 20 + stream;
+        if (::fcntl(stream, F_GETFD) != -1) return 30 + stream;  // the original is not left behind
+        ::close(moved);
+        if (::open("/dev/null", O_RDONLY) != stream) return 40 + stream;  // keep it taken for the next round
+    }
+    const int high = ::open("/dev/null", O_RDONLY);
+    if (posix::OffStandardStreams(high) != high) return 50;
+    errno = EMFILE;
+    if (posix::OffStandardStreams(-1) != -1 || errno != EMFILE) return 51;
+    return 0;
+}
+
+TEST(Descriptors, AreMovedOffTheStandardStreamsNumbers) {
+    const auto run = testsupport::RunChild(testsupport::ChildConsole::Redirected, MovedOffEachFreedNumber);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
+}  // namespace
