@@ -106,6 +106,60 @@ class Term(E2ECase):
                 with open(path, "rb") as f:
                     self.assertEqual(f.read(), logged)
 
+    def test_the_menu_toggles_the_hex_view_and_the_local_echo(self):
+        line = self.one_usb_port()
+        console = self.qev_uart("term", "1")
+        self.assert_waits_for(console, READY, stream="errors")
+        console.type(b"\x14x")
+        self.assert_waits_for(console, b"received bytes show as hexadecimal", stream="errors")
+        line.peer_send(b"\x00A\x1b")
+        self.assert_waits_for(console, b"00 41 1b")
+        console.type(b"\x14x")
+        self.assert_waits_for(console, b"received bytes show as text", stream="errors")
+        line.peer_send(b"plain")
+        self.assert_waits_for(console, b"00 41 1b\nplain")
+        console.type(b"\x14" b"e")
+        self.assert_waits_for(console, b"what is sent is shown", stream="errors")
+        console.type(b"seen")
+        self.assertEqual(line.peer_receive(4), b"seen")
+        self.assert_waits_for(console, b"plainseen")
+        console.type(b"\x14h")
+        for key in (b"  v ", b"  f ", b"  s ", b"  x ", b"  e ", b"  q ", b"  h ", b"Ctrl-T  send Ctrl-T", b"Ctrl-\\"):
+            self.assert_waits_for(console, key, stream="errors")
+        console.type(b"\x1d")
+        self.assertEqual(console.finish(), 0, console.errors())
+
+    def test_the_menu_changes_the_line_settings_and_opens_the_port_again(self):
+        line = self.one_usb_port()
+        console = self.qev_uart("term", "1", "--baud", "57600")
+        self.assert_waits_for(console, READY, stream="errors")
+        self.assertEqual(line.device_speed(), 57600)
+        console.type(b"\x14s")
+        self.assert_waits_for(console, b"line settings (as on the command line", stream="errors")
+        console.type(b"--baud 9600 --stop 2\r")
+        self.assert_waits_for(console, b"Dcb.BaudRate : 9600\n")
+        self.assertEqual(line.device_speed(), 9600)
+        self.assertTrue(termios.tcgetattr(line.device_slave_fd())[2] & termios.CSTOPB)
+        console.type(b"after")
+        self.assertEqual(line.peer_receive(5), b"after")
+        # Refused: the port is opened again as it was, and the session goes on.
+        console.type(b"\x14s")
+        time.sleep(0.2)
+        console.type(b"--data 7\r")
+        self.assert_waits_for(console, b"it does not take --data 7", stream="errors")
+        self.assert_waits_for(console, b"qev-uart: the session goes on with the settings it had\n", stream="errors")
+        console.type(b"still")
+        self.assertEqual(line.peer_receive(5), b"still")
+        self.assertEqual(line.device_speed(), 9600)
+        # A line that is no setting changes nothing.
+        console.type(b"\x14s")
+        time.sleep(0.2)
+        console.type(b"--speed 1\r")
+        self.assert_waits_for(console, b"'--speed' is not a line setting; the settings stay as they are",
+                              stream="errors")
+        console.type(b"\x1d")
+        self.assertEqual(console.finish(), 0, console.errors())
+
     def test_ctrl_backslash_and_ctrl_t_q_quit_after_sending_what_was_typed_before(self):
         for keys in (b"ab\x1c", b"ab\x14q"):
             with self.subTest(keys=keys):

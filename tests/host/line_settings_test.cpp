@@ -1,12 +1,16 @@
 // Each setting given lands in its own member of the record and sets exactly its mask bits;
 // with --keep nothing not given is marked or filled in, without it the known defaults are.
 #include "core/command_line.h"
+#include "core/line_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -162,6 +166,30 @@ TEST(DefaultLineSettings, AreAKnownLineUnderWhatIsGiven) {
         expected.Dcb.fRtsControl = 1;
         c.fill(expected.Dcb);
         EXPECT_EQ(0, std::memcmp(&parsed.command->params, &expected, sizeof expected)) << c.settings.size();
+    }
+}
+
+TEST(TypedLineSettings, ALineTypedInTermIsTakenAsTheCommandLineTakesIt) {
+    LineSettings settings;
+    ASSERT_FALSE(settings.Take("--baud", "9600"));
+    EXPECT_FALSE(settings.TakeLine("  --baud 19200 --parity=even  --stop 2"));
+    const std::vector<std::pair<std::string, std::string>> taken = {
+        {"--baud", "19200"}, {"--parity", "even"}, {"--stop", "2"}};
+    EXPECT_EQ(settings.Given(), taken);
+    const struct {
+        std::string_view line;
+        std::string_view complaint;
+    } bad[] = {
+        {"--baud", "--baud needs a value"},
+        {"--baud fast", "not 'fast'"},
+        {"9600", "'9600' is not a line setting"},
+        {"--wait", "'--wait' is not a line setting"},
+    };
+    for (const auto& b : bad) {
+        LineSettings other;
+        const std::optional<std::string> error = other.TakeLine(b.line);
+        ASSERT_TRUE(error) << b.line;
+        EXPECT_NE(error->find(b.complaint), std::string::npos) << *error;
     }
 }
 

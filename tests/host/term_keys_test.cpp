@@ -20,6 +20,9 @@ std::vector<std::string> Events(TermKeys& keys, std::string_view typed) {
             case Kind::Literally: out.push_back("literally"); break;
             case Kind::LiteralTaken: out.push_back("taken"); break;
             case Kind::SendFile: out.push_back("file"); break;
+            case Kind::ToggleHex: out.push_back("hex"); break;
+            case Kind::ToggleEcho: out.push_back("echo"); break;
+            case Kind::Settings: out.push_back("settings"); break;
             case Kind::Help: out.push_back("help"); break;
             case Kind::UnknownMenuKey: out.push_back("unknown:" + e.text); break;
         }
@@ -66,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A literal Enter is not made a line end.
         Typing{LineEnd::CrLf, {"\x14v\r"}, {"literally", "send:\r", "echo:\r", "taken"}},
         Typing{LineEnd::AsTyped, {"\x14" "f"}, {"file"}},
+        Typing{LineEnd::AsTyped, {"\x14x\x14" "e\x14s\x14\x18"}, {"hex", "echo", "settings", "hex"}},
         Typing{LineEnd::AsTyped, {"\x14", "h", "\x14?"}, {"help", "help"}},
         Typing{LineEnd::AsTyped, {"\x14\x14"}, {"send:\x14", "echo:\x14"}},
         Typing{LineEnd::AsTyped, {"\x14z"}, {"unknown:z"}},

@@ -2,6 +2,7 @@
 
 #include "core/failure_words.h"
 #include "core/help.h"
+#include "core/line_settings.h"
 #include "core/term_keys.h"
 #include "core/unicode.h"
 #include "io/print.h"
@@ -39,6 +40,26 @@ void SendFile(HANDLE handle, const InterruptHandler& interrupt, SessionLog* sent
     PrintError("sent " + std::to_string(source.text.size()) + " bytes of '" + *name + "'");
 }
 
+// The line settings the user types after Ctrl-T s, taken over `settings`; false (and
+// `settings` as it was) when none were given or they cannot be taken.
+bool AskForSettings(LineSettings& settings, const InterruptHandler& interrupt) {
+    PrintErrorText("qev-uart: line settings (as on the command line; Enter alone keeps them): ");
+    const std::optional<std::string> line = ReadTypedLine([&interrupt] { return interrupt.Interrupted(); });
+    if (!line || line->find_first_not_of(' ') == std::string::npos) {
+        PrintError("the settings stay as they are");
+        return false;
+    }
+    LineSettings next = settings;
+    std::optional<std::string> problem = next.TakeLine(*line);
+    if (!problem) problem = next.Conflict();
+    if (problem) {
+        PrintError(*problem + "; the settings stay as they are");
+        return false;
+    }
+    settings = next;
+    return true;
+}
+
 }  // namespace
 
 int RunTerm(const Command& command) {
@@ -65,23 +86,30 @@ int RunTerm(const Command& command) {
     PrintError("connected to " + port.Port().Name() + "; Ctrl-] quits, Ctrl-T h shows the menu; received text comes "
                "in bursts, once a second");
     TermKeys keys(command.lineEnd);
+    LineSettings settings;
+    for (const auto& [option, value] : command.settings) settings.Take(option, value);
+    bool echo = command.echo;
+    bool hex = false;
     for (;;) {
         std::optional<std::string> failure;
+        std::optional<LineSettings> asked;  // to open the port again with
         {
             // Gone before the port is opened again: its Stop() closes the port it was given.
-            PortPrinter printer(port.Port(), &log);
+            PortPrinter printer(port.Port(), &log, hex);
             std::string typed;
             bool quit = false;
-            while (!quit && !printer.Finished() && !interrupt.Interrupted()) {
+            while (!quit && !asked && !printer.Finished() && !interrupt.Interrupted()) {
                 typed.clear();
                 if (WaitForKeys(typed, kKeyWaitMs) == KeyWait::Closed) break;
                 try {
                     for (const KeyEvent& event : keys.Feed(typed)) {
+                        // The keys typed after the settings go to the port opened with them.
+                        if (asked) break;
                         switch (event.kind) {
                             case KeyEvent::Kind::Send:
                                 WriteText(port.Port().Get(), event.text);
                                 if (command.logSent) log.Write(event.text);
-                                if (command.echo) PrintOut(event.echo);
+                                if (echo) PrintOut(event.echo);
                                 break;
                             case KeyEvent::Kind::Quit: quit = true; break;
                             case KeyEvent::Kind::Literally:
@@ -91,6 +119,20 @@ int RunTerm(const Command& command) {
                             case KeyEvent::Kind::LiteralTaken: TakeKeysOneByOne(); break;
                             case KeyEvent::Kind::SendFile: SendFile(port.Port().Get(), interrupt, command.logSent ? &log : nullptr);
                                 break;
+                            case KeyEvent::Kind::ToggleHex:
+                                hex = !hex;
+                                printer.ShowHex(hex);
+                                PrintError(hex ? "received bytes show as hexadecimal" : "received bytes show as text");
+                                break;
+                            case KeyEvent::Kind::ToggleEcho:
+                                echo = !echo;
+                                PrintError(echo ? "what is sent is shown" : "what is sent is no longer shown");
+                                break;
+                            case KeyEvent::Kind::Settings: {
+                                LineSettings next = settings;
+                                if (AskForSettings(next, interrupt)) asked = next;
+                                break;
+                            }
                             case KeyEvent::Kind::Help: PrintErrorText(TermMenuText()); break;
                             case KeyEvent::Kind::UnknownMenuKey:
                                 PrintError("Ctrl-T is not followed by that key; Ctrl-T h shows the menu");
@@ -108,6 +150,12 @@ int RunTerm(const Command& command) {
             if (!failure) failure = printer.Error();
         }
         if (interrupt.Interrupted()) return interrupt.ExitStatus();
+        if (asked && !failure) {
+            const LastingPort::Reconfigured done = port.Reconfigure(*asked);
+            if (done == LastingPort::Reconfigured::Lost) return 1;
+            if (done == LastingPort::Reconfigured::Taken) settings = *asked;
+            continue;
+        }
         if (!failure) {
             if (const std::optional<std::string> logFailure = log.Failure()) {
                 PrintError(*logFailure);

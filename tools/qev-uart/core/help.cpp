@@ -89,10 +89,14 @@ std::string TermMenuText() {
     return "qev-uart: Ctrl-T, then:\n"
            "  v     send the next key as it is (Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q, Ctrl-] too)\n"
            "  f     send a file (its name is asked for; Ctrl-C cancels the question)\n"
+           "  s     change the line settings, written as on the command line (--baud 9600\n"
+           "        --parity even): the port is opened again with them\n"
+           "  x     show what is received as hexadecimal, or as text again\n"
+           "  e     show what is sent (local echo), or no longer\n"
            "  q     quit\n"
            "  h     show this menu\n"
            "  Ctrl-T  send Ctrl-T\n"
-           "Ctrl-] and Ctrl-\\ quit too.\n";
+           "Ctrl-] and Ctrl-\\ quit too; Ctrl-C interrupts the session (exit status 130).\n";
 }
 
 std::string UsageText(std::string_view command) {

@@ -3,6 +3,7 @@
 #include "core/decimal.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <initializer_list>
 
 namespace host {
@@ -117,6 +118,32 @@ std::optional<std::string> LineSettings::Take(std::string_view option, std::stri
         }
     }
     given_.emplace_back(std::string(option), std::string(value));
+    return std::nullopt;
+}
+
+std::optional<std::string> LineSettings::TakeLine(std::string_view line) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t start = line.find_first_not_of(' ', at);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(line.find(' ', start), line.size());
+        words.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string_view option = words[i];
+        std::string_view value;
+        if (const std::size_t eq = option.find('='); eq != std::string_view::npos) {
+            value = option.substr(eq + 1);
+            option = option.substr(0, eq);
+        } else if (Names(option) && i + 1 < words.size()) {
+            value = words[++i];
+        } else if (Names(option)) {
+            return std::string(option) + " needs a value";
+        }
+        if (!Names(option)) return "'" + std::string(option) + "' is not a line setting";
+        if (std::optional<std::string> error = Take(option, value)) return error;
+    }
     return std::nullopt;
 }
 

@@ -40,6 +40,10 @@ public:
     // control goes in before --rts, so that --rtscts off --rts off leaves RTS low.
     QEV_UART_PARAMS Params(bool defaults) const;
 
+    // Takes the settings of a line typed as on the command line ("--baud 9600 --parity=even");
+    // on one it does not take, the reason, and the settings taken before it stay taken.
+    std::optional<std::string> TakeLine(std::string_view line);
+
     // Each setting taken, as option and value, in the order given (the later of one given
     // twice in the place of the first).
     const std::vector<std::pair<std::string, std::string>>& Given() const { return given_; }

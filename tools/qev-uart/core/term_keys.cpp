@@ -60,6 +60,12 @@ std::vector<KeyEvent> TermKeys::Feed(std::string_view typed) {
                     state_ = State::Literal;
                 } else if (IsMenuCommand(key, 'f')) {
                     events.push_back({KeyEvent::Kind::SendFile, {}, {}});
+                } else if (IsMenuCommand(key, 'x')) {
+                    events.push_back({KeyEvent::Kind::ToggleHex, {}, {}});
+                } else if (IsMenuCommand(key, 'e')) {
+                    events.push_back({KeyEvent::Kind::ToggleEcho, {}, {}});
+                } else if (IsMenuCommand(key, 's')) {
+                    events.push_back({KeyEvent::Kind::Settings, {}, {}});
                 } else if (IsMenuCommand(key, 'q')) {
                     events.push_back({KeyEvent::Kind::Quit, {}, {}});
                     return events;

@@ -21,6 +21,9 @@ struct KeyEvent {
         Literally,     // the next key goes out as it is: the terminal must deliver it as a key
         LiteralTaken,  // that key has come (its Send is before this)
         SendFile,      // ask for a file and send it
+        ToggleHex,     // show what is received as hexadecimal, or as text again
+        ToggleEcho,    // show what is sent, or no longer
+        Settings,      // ask for line settings and open the port again with them
         Help,          // show the menu
         UnknownMenuKey,
     };

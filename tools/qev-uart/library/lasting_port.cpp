@@ -35,6 +35,34 @@ bool LastingPort::Reopen(std::string_view message, const std::function<bool()>& 
     return true;
 }
 
+LastingPort::Reconfigured LastingPort::Reconfigure(const LineSettings& settings) {
+    Command asked = command_;
+    asked.params = settings.Params(!command_.keep);
+    asked.settings = settings.Given();
+    // The device open now, whatever name led to it.
+    if (!port_->Path().empty()) asked.port = port_->Path();
+    Command before = command_;
+    before.port = asked.port;
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        port_.reset();
+    }
+    auto port = std::make_unique<PortHandle>(asked, linesTo_);
+    const bool taken = static_cast<bool>(*port);
+    if (taken) {
+        command_.params = asked.params;
+        command_.settings = asked.settings;
+    } else {
+        PrintError("the session goes on with the settings it had");
+        port = std::make_unique<PortHandle>(before, linesTo_);
+    }
+    const bool open = static_cast<bool>(*port);
+    const std::lock_guard<std::mutex> hold(mutex_);
+    port_ = std::move(port);
+    if (!open) return Reconfigured::Lost;
+    return taken ? Reconfigured::Taken : Reconfigured::Refused;
+}
+
 void LastingPort::Close() {
     const std::lock_guard<std::mutex> hold(mutex_);
     if (port_) port_->Close();

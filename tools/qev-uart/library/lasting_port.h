@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/command_line.h"
+#include "core/line_settings.h"
 #include "library/port_handle.h"
 
 #include <functional>
@@ -25,6 +26,12 @@ public:
     // so, waits for the device to come back and opens it again (true, saying so). Otherwise
     // false: the failure is the caller's to report, unless `stop` gave up the wait.
     bool Reopen(std::string_view message, const std::function<bool()>& stop);
+
+    // Closes the port and opens it again with the line settings `settings` (as the command
+    // line gives them: over the defaults unless --keep). When the port refuses them, which is
+    // said, it is opened again with the settings it had (Refused); Lost when even that failed.
+    enum class Reconfigured { Taken, Refused, Lost };
+    Reconfigured Reconfigure(const LineSettings& settings);
 
     // The open port, from a good Open or Reopen on.
     PortHandle& Port() { return *port_; }

@@ -13,8 +13,9 @@ namespace host {
 
 class PortPrinter {
 public:
-    // What is received goes to the session log too, when there is one.
-    PortPrinter(PortHandle& port, SessionLog* log = nullptr);
+    // What is received goes to the session log too, when there is one; with `hex` it is
+    // shown as hexadecimal.
+    PortPrinter(PortHandle& port, SessionLog* log = nullptr, bool hex = false);
     ~PortPrinter();  // Stop()
     PortPrinter(const PortPrinter&) = delete;
     PortPrinter& operator=(const PortPrinter&) = delete;
@@ -23,6 +24,9 @@ public:
     void Stop();
     // Closes the port and lets the thread end, without waiting for it: safe from any thread.
     void Interrupt();
+    // Shows what is received from now on as hexadecimal, or as text again.
+    void ShowHex(bool hex) { hex_ = hex; }
+
     // The thread has ended by itself, because a read failed.
     bool Finished() const { return finished_; }
     // Why the thread ended by itself; read it after Stop().
@@ -33,6 +37,7 @@ private:
 
     PortHandle& port_;
     SessionLog* log_;
+    std::atomic<bool> hex_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> finished_{false};
     std::optional<std::string> error_;
