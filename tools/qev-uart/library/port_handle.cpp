@@ -142,9 +142,14 @@ std::unique_ptr<PortHandle> OpenWhenThere(const Command& command, LinesTo linesT
     constexpr auto kTryEvery = std::chrono::milliseconds(500);
     constexpr auto kStopSeenWithin = std::chrono::milliseconds(50);
     while (!stop()) {
-        auto port = std::make_unique<PortHandle>(command, linesTo, std::string_view(), true);
-        if (*port) return port;
-        if (!port->Absent()) return nullptr;
+        std::unique_ptr<PortHandle> port;
+        try {
+            port = std::make_unique<PortHandle>(command, linesTo, std::string_view(), true);
+        } catch (const wexception&) {
+            // A device being plugged in is still filling in what the listing reads of it.
+        }
+        if (port && *port) return port;
+        if (port && !port->Absent()) return nullptr;
         if (!told) PrintError("waiting for " + command.port + " to appear (Ctrl-C gives up)");
         told = true;
         for (auto waited = std::chrono::milliseconds(0); waited < kTryEvery && !stop(); waited += kStopSeenWithin) {

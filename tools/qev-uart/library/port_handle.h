@@ -52,8 +52,9 @@ private:
 
 // Opens the port as PortHandle does, and while it is not there waits for it, saying so once
 // on standard error (unless `told`: the caller has said why it waits), and trying again twice
-// a second until it comes or `stop` says to give up. Null when it gave up or the open failed
-// otherwise (which is then reported).
+// a second until it comes or `stop` says to give up; a listing that fails meanwhile (a device
+// half plugged in) is one more try. Null when it gave up or the open failed otherwise (which
+// is then reported).
 std::unique_ptr<PortHandle> OpenWhenThere(const Command& command, LinesTo linesTo, const std::function<bool()>& stop,
                                           bool told = false);
 
