@@ -84,6 +84,15 @@ class Send(E2ECase):
         self.assertEqual(after[2] & (termios.CSTOPB | termios.CRTSCTS), termios.CSTOPB | termios.CRTSCTS)
         self.assertEqual(after[0] & (termios.IXON | termios.IXOFF), termios.IXON | termios.IXOFF)
 
+    def test_rts_alone_over_rtscts_left_on_is_refused_saying_why(self):
+        line = self.one_usb_port()
+        self.leave_the_line_set_up_by_another_program(line)
+        console = self.qev_uart("send", "1", "x", "--keep", "--rts", "on")
+        self.assertEqual(console.finish(), 1)
+        self.assertIn(b": it does not take --rts on (a port left with RTS/CTS on takes --rts only with --rtscts off); "
+                      b"nothing was sent\n", console.errors())
+        self.assertEqual(line.peer_receive(1, timeout=0.3), b"")
+
     def test_rtscts_off_with_rts_on_clears_the_flow_control_left_on(self):
         line = self.one_usb_port()
         self.leave_the_line_set_up_by_another_program(line)

@@ -46,6 +46,11 @@ TEST(RefusedSettingsWords, NameEachSettingRefusedByItself) {
     EXPECT_EQ(RefusedSettingsWords({"--data 7", "--parity even"}), ": it does not take --data 7 or --parity even");
     EXPECT_EQ(RefusedSettingsWords({"--baud 3", "--data 5", "--stop 1.5"}),
               ": it does not take --baud 3, --data 5 or --stop 1.5");
+    // RTS refused where RTS/CTS may be what an earlier program left on.
+    EXPECT_EQ(RefusedSettingsWords({"--rts on"}, true),
+              ": it does not take --rts on (a port left with RTS/CTS on takes --rts only with --rtscts off)");
+    EXPECT_EQ(RefusedSettingsWords({"--rts on"}, false), ": it does not take --rts on");
+    EXPECT_EQ(RefusedSettingsWords({"--rts handshake"}, true), ": it does not take --rts handshake");
 }
 
 }  // namespace

@@ -58,13 +58,16 @@ std::string LibraryErrorWords(std::string_view message) {
     return std::string(message);
 }
 
-std::string RefusedSettingsWords(const std::vector<std::string>& refused) {
+std::string RefusedSettingsWords(const std::vector<std::string>& refused, bool rtsCtsLeft) {
     if (refused.empty()) return {};
     std::string words = ": it does not take ";
+    bool rts = false;
     for (std::size_t i = 0; i < refused.size(); ++i) {
         if (i > 0) words += i + 1 == refused.size() ? " or " : ", ";
         words += refused[i];
+        rts = rts || (refused[i].rfind("--rts ", 0) == 0 && refused[i] != "--rts handshake");
     }
+    if (rts && rtsCtsLeft) words += " (a port left with RTS/CTS on takes --rts only with --rtscts off)";
     return words;
 }
 

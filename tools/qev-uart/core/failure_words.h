@@ -19,7 +19,9 @@ std::string OpenFailureWords(std::string_view port, const OpenFailure& failure, 
 
 // What follows the words of refused settings when some of the settings given were refused
 // each by itself: ": it does not take --data 7 or --parity even"; nothing when none was.
-std::string RefusedSettingsWords(const std::vector<std::string>& refused);
+// `rtsCtsLeft`: the record left hardware flow control as the port had it (--keep without
+// --rtscts), so a refused --rts may be the RTS/CTS an earlier program left on.
+std::string RefusedSettingsWords(const std::vector<std::string>& refused, bool rtsCtsLeft = false);
 
 // Whether a failed open step says the device is not there (unplugged, not yet plugged in).
 bool TellsGone(const OpenFailure& failure);

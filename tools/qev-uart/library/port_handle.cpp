@@ -130,7 +130,11 @@ PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view
         const OpenFailure& first = report.failures.front();
         const AccessRefusal refusal = first.step == OpenStep::Open ? WhyAccessDenied(report.path) : AccessRefusal::InUse;
         words = OpenFailureWords(name_, first, refusal);
-        if (first.step == OpenStep::SetState) words += RefusedSettingsWords(RefusedAlone(*number, command, linesTo));
+        if (first.step == OpenStep::SetState) {
+            bool rtsCtsLeft = command.keep;
+            for (const auto& given : command.settings) rtsCtsLeft = rtsCtsLeft && given.first != "--rtscts";
+            words += RefusedSettingsWords(RefusedAlone(*number, command, linesTo), rtsCtsLeft);
+        }
     }
     PrintError(words + std::string(failed));
 }
