@@ -126,7 +126,7 @@ std::optional<std::string> LineSettings::TakeLine(std::string_view line) {
     for (std::size_t at = 0; at < line.size();) {
         const std::size_t start = line.find_first_not_of(' ', at);
         if (start == std::string_view::npos) break;
-        const std::size_t end = std::min(line.find(' ', start), line.size());
+        const std::size_t end = std::min<std::size_t>(line.find(' ', start), line.size());
         words.push_back(line.substr(start, end - start));
         at = end;
     }
