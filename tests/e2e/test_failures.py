@@ -24,7 +24,7 @@ class Failures(E2ECase):
     def test_help_goes_to_standard_output(self):
         console = self.qev_uart("--help")
         self.assertEqual(console.finish(), 0)
-        self.assertIn(b"130 when Ctrl-C ended recv or term", console.output())
+        self.assertIn(b"130 for Ctrl-C, 143\nfor termination", console.output())
 
     def test_a_port_number_with_a_sign_is_no_port_number(self):
         for port in ("+3", "-1"):

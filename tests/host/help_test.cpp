@@ -47,7 +47,7 @@ TEST(Help, TheProgramsHelpNamesEveryCommandAndTheTerminalRule) {
         EXPECT_TRUE(Has(help, std::string(shape.summary) + "\n")) << shape.name;
     }
     EXPECT_TRUE(Has(help, "term needs one on standard input and output"));
-    EXPECT_TRUE(Has(help, "130 when Ctrl-C ended recv or term, 143 when it was\nterminated"));
+    EXPECT_TRUE(Has(help, "130 for Ctrl-C, 143\nfor termination (SIGTERM) and 129 for a hang-up (SIGHUP)"));
     EXPECT_TRUE(Has(help, "/dev/serial/by-id"));
     EXPECT_TRUE(Has(help, "a device path or a port name"));
     EXPECT_TRUE(Has(TermMenuText(), "send the next key as it is"));

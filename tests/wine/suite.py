@@ -374,6 +374,20 @@ def qev_uart_sends_to_a_port_named_as_listed(wine):
 
 
 @case
+def qev_uart_refuses_a_number_whose_port_moved_since_the_listing(wine):
+    # COM4 and COM5 listed as ports 1 and 2; COM4 gone, port 1 is COM5, which must get nothing.
+    with SerialPeer(wine, 5) as peer:
+        code, _ = wine.run("qev-uart.exe", ["list"], ports="4 5")
+        expect(code == 0, "qev-uart list: exit code %d" % code)
+        program = wine.spawn_in_terminal("qev-uart.exe", ["send", "1", "lost"], ports="5")
+        received = peer.receive(4, program)
+        code = wait(program)
+        wine.forget_listing()
+    expect(code == 1, "qev-uart send 1 after COM4 went: exit code %d, expected 1" % code)
+    expect(received == b"", "COM5 received %r" % received)
+
+
+@case
 def qev_uart_recv_into_a_file(wine):
     # Standard output a file, in a terminal: the library reads with the console, the bytes go
     # into the file as they came.

@@ -31,8 +31,8 @@ constexpr std::string_view kProgramNotes =
     "send and recv also work with their text or their output redirected.\n"
     "\n"
     "Exit status: 0 when the command did its work, 1 when it failed, 2 for a mistake on the\n"
-    "command line or in the text to send, 130 when Ctrl-C ended recv or term, 143 when it was\n"
-    "terminated (SIGTERM) and 129 when its terminal hung up (SIGHUP).\n"
+    "command line or in the text to send; when a command was interrupted, 130 for Ctrl-C, 143\n"
+    "for termination (SIGTERM) and 129 for a hang-up (SIGHUP), as a shell tells them.\n"
     "\n"
     "'qev-uart COMMAND --help' describes a command and its settings; 'qev-uart --version'\n"
     "prints the program's version and the library's.\n";
