@@ -44,7 +44,7 @@ cmake --preset tsan -DQEV_WARNINGS_AS_ERRORS=ON
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"
 
-echo "== qev-uart under valgrind memcheck: list, send, recv, term and failures end to end"
+echo "== qev-uart under valgrind memcheck: every end-to-end suite"
 bash tests/soak/memcheck/run.sh build/default/tools/qev-uart/qev-uart build/default/tests/qev_sysfs_tree
 
 echo "== Fuzz targets (clang, libFuzzer): each for about a minute from its seeds"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One end-to-end run of qev-uart under valgrind memcheck: every end-to-end suite (list, send,
-# recv, term, the failure cases: a synthetic tree in a private system, pseudo-terminals as the
+# ask, recv, term, the failure cases: a synthetic tree in a private system, pseudo-terminals as the
 # ports, pyserial as the peer) with every qev-uart process they start under memcheck.
 # Fails when a suite fails or any process shows a memcheck error or a block not freed.
 #

@@ -103,7 +103,8 @@ int RunTerm(const Command& command) {
                 if (WaitForKeys(typed, kKeyWaitMs) == KeyWait::Closed) break;
                 try {
                     for (const KeyEvent& event : keys.Feed(typed)) {
-                        // The keys typed after the settings go to the port opened with them.
+                        // Keys that came in one read with Ctrl-T s, typed ahead of its
+                        // question, are dropped rather than sent at the old settings.
                         if (asked) break;
                         switch (event.kind) {
                             case KeyEvent::Kind::Send:
