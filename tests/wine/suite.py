@@ -412,6 +412,27 @@ def qev_uart_recv_into_a_file(wine):
 
 
 @case
+def qev_uart_asks_and_takes_the_reply_into_a_file(wine):
+    # One open: the request written with the console, the reply read with it, up to its end.
+    path = os.path.join(wine.results, "reply.bin")
+    with SerialPeer(wine, 4) as peer:
+        command = shlex.join(wine.command("qev-uart.exe", ["ask", "1", "AT\r", "--until", "OK\r\n", "--quiet"]))
+        program = subprocess.Popen(["script", "-qec", command + " > " + shlex.quote(path) + " 2> " + shlex.quote(path + ".err"), "/dev/null"],
+                                   env=wine.environment("4"), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        request = peer.receive(3, program)
+        peer.send(b"\r\nOK\r\nlater")
+        code = wait(program)
+    with open(path + ".err", "rb") as f:
+        errors = f.read()
+    expect(request == b"AT\r", "the peer received %r, expected the request" % request)
+    expect(code == 0, "qev-uart ask > file: exit code %d, errors %r" % (code, errors))
+    with open(path, "rb") as f:
+        reply = f.read()
+    expect(reply == b"\r\nOK\r\n", "the file holds %r, expected the reply up to its end" % reply)
+
+
+@case
 def qev_uart_sends_standard_input_from_a_file(wine):
     # Standard input a file, in a terminal: the text is read whole, the library writes with the
     # console in its place.
