@@ -11,9 +11,10 @@ class Ask(E2ECase):
     REPLIES = [
         (["--until", "\r\n"], b"OK\r\nlater", b"OK\r\n", 0, b""),
         (["--count", "4", "--hex"], b"\x00\x11\x13\xffrest", b"00 11 13 ff\n", 0, b""),
-        (["--until", "END", "--timeout", "2"], b"no end", b"no end", 1,
-         b"qev-uart: the reply did not end within 2 s: 6 bytes came, without the text that ends it\n"),
-        (["--timeout", "2"], b"all of it", b"all of it", 0, b""),
+        # Time enough for the library's read, which hands its bytes over a second after they came.
+        (["--until", "END", "--timeout", "4"], b"no end", b"no end", 1,
+         b"qev-uart: the reply did not end within 4 s: 6 bytes came, without the text that ends it\n"),
+        (["--timeout", "4"], b"all of it", b"all of it", 0, b""),
     ]
 
     def test_sends_the_request_and_prints_the_reply_until_it_ends(self):
