@@ -8,8 +8,10 @@ import shutil
 import subprocess
 import tempfile
 
-# Loaded in this order by the guest's init; everything else the stage needs is built in.
-MODULES = ["usb-common", "usbcore", "xhci-hcd", "xhci-pci", "usbserial", "ftdi_sio"]
+# Loaded in this order by the guest's init (the image lists them in lib/modules/order);
+# everything else the stage needs is built in.
+MODULES = ["usb-common", "usbcore", "xhci-hcd", "xhci-pci", "usbserial", "ftdi_sio", "udc-core", "configfs",
+           "libcomposite", "dummy_hcd", "u_serial", "usb_f_acm", "cdc-acm", "usbmon"]
 
 
 class PrepareError(Exception):
@@ -86,6 +88,8 @@ def build_initramfs(out, init, modules, programs):
         os.chmod(os.path.join(root, "init"), 0o755)
         for m in MODULES:
             shutil.copy(os.path.join(modules, m + ".ko"), os.path.join(root, "lib/modules"))
+        with open(os.path.join(root, "lib/modules/order"), "w") as order:
+            order.write("\n".join(MODULES) + "\n")
         for program in programs:
             shutil.copy(program, os.path.join(root, "bin"))
             for lib in _shared_libraries(program):

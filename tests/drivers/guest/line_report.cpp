@@ -1,5 +1,7 @@
 #include "line_report.h"
 
+#include "line_speed.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,22 +14,6 @@
 
 namespace probe {
 namespace {
-
-unsigned long SpeedOf(speed_t speed) {
-    struct Rate {
-        speed_t code;
-        unsigned long bits;
-    };
-    static const Rate kRates[] = {{B50, 50},         {B75, 75},         {B110, 110},       {B134, 134},
-                                  {B150, 150},       {B200, 200},       {B300, 300},       {B600, 600},
-                                  {B1200, 1200},     {B1800, 1800},     {B2400, 2400},     {B4800, 4800},
-                                  {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
-                                  {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
-    for (const Rate& r : kRates) {
-        if (r.code == speed) return r.bits;
-    }
-    return 0;
-}
 
 const char* ParityOf(tcflag_t c) {
     if (!(c & PARENB)) return "none";
@@ -71,7 +57,7 @@ std::string LineReport(const std::string& devicePath) {
     if (tcgetattr(fd, &t) != 0) return std::string("error=") + std::strerror(errno);
     std::string text = "data=" + std::to_string(DataBitsOf(t.c_cflag)) + " parity=" + ParityOf(t.c_cflag) +
                        " stop=" + ((t.c_cflag & CSTOPB) ? (DataBitsOf(t.c_cflag) == 5 ? "1.5" : "2") : "1") +
-                       " baud=" + std::to_string(SpeedOf(cfgetospeed(&t)));
+                       " baud=" + std::to_string(OutputSpeed(fd));
     text += Flag("inpck", t.c_iflag & INPCK) + Flag("crtscts", t.c_cflag & CRTSCTS) + Flag("ixon", t.c_iflag & IXON) +
             Flag("ixoff", t.c_iflag & IXOFF);
     text += " vstart=" + std::to_string(t.c_cc[VSTART]) + " vstop=" + std::to_string(t.c_cc[VSTOP]);

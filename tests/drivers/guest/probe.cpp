@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <csignal>
+#include <fcntl.h>
+#include <termios.h>
 #include <dirent.h>
 #include <grp.h>
 #include <poll.h>
@@ -32,11 +35,27 @@ void Say(const std::string& line) {
 }
 
 // A line from the runner; byte by byte, so that nothing after it is taken from the shell.
+// A line "!COMMAND" is a shell command that the runner needs run in the guest while this
+// probe holds the console (the gadget unplugged, the far end started): run, answered with
+// "@@RAN status", and the next line awaited.
 std::string AwaitRunner() {
-    std::string line;
-    char c = 0;
-    while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') line += c;
-    return line;
+    for (;;) {
+        std::string line;
+        char c = 0;
+        while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') line += c;
+        if (line.empty() || line[0] != '!') return line;
+        Say("RAN " + std::to_string(std::system(line.c_str() + 1)));
+    }
+}
+
+// Says a read is about to wait; with QEV_PROBE_READY set, also makes that file, for a far
+// end in the guest that must not send before.
+void SayReading() {
+    Say("READING");
+    if (const char* ready = std::getenv("QEV_PROBE_READY")) {
+        const int fd = open(ready, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0) close(fd);
+    }
 }
 
 std::string Narrow(const WCHAR* text) {
@@ -50,6 +69,18 @@ std::string Narrow(const WCHAR* text) {
 unsigned char PatternByte(std::size_t i, bool sevenBit) {
     const std::size_t k = i * 7 + i / 251;
     return static_cast<unsigned char>(sevenBit ? k % 128 : k % 256);
+}
+
+// Where `bytes` first differ from the pattern; their size when they do not.
+std::size_t FirstDifference(const std::vector<unsigned char>& bytes, bool sevenBit) {
+    std::size_t i = 0;
+    while (i < bytes.size() && bytes[i] == PatternByte(i, sevenBit)) ++i;
+    return i;
+}
+
+std::string Received(const std::vector<unsigned char>& bytes, bool sevenBit) {
+    const std::size_t wrong = FirstDifference(bytes, sevenBit);
+    return std::to_string(bytes.size()) + (wrong == bytes.size() ? " exact" : " differs-at=" + std::to_string(wrong));
 }
 
 struct Options {
@@ -135,8 +166,23 @@ int Hold(int argc, char** argv) {
     if (!o.rest.empty() && o.rest[0] == "--until-killed") {
         for (;;) pause();
     }
+    // "write-async N": the write on a thread of its own, so that the runner can act while it
+    // is held; "join" (or the close) waits for it.
+    std::thread writer;
     for (std::string line = AwaitRunner(); !line.empty(); line = AwaitRunner()) {
-        if (line.rfind("write ", 0) == 0) {
+        if (line.rfind("write-async ", 0) == 0 && !writer.joinable()) {
+            const std::size_t count = std::strtoul(line.c_str() + 12, nullptr, 10);
+            writer = std::thread([h, count] {
+                const Clock::time_point start = Clock::now();
+                if (WritePattern(h, count)) {
+                    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+                    Say("WROTE ms=" + std::to_string(ms));
+                }
+            });
+        } else if (line == "join") {
+            if (writer.joinable()) writer.join();
+            Say("JOINED");
+        } else if (line.rfind("write ", 0) == 0) {
             const Clock::time_point start = Clock::now();
             if (WritePattern(h, std::strtoul(line.c_str() + 6, nullptr, 10))) {
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -166,6 +212,7 @@ int Hold(int argc, char** argv) {
             Say("STATE " + probe::LineReport(argv[3]));
         }
     }
+    if (writer.joinable()) writer.join();
     if (Usable(h)) ClosePort(h);
     return 0;
 }
@@ -193,7 +240,7 @@ int Receive(int argc, char** argv) {
     HANDLE h = OpenPort(std::atoi(argv[2]), o.params);
     if (!Usable(h)) return 1;
     const std::size_t total = std::strtoul(argv[3], nullptr, 10);
-    Say("READING");
+    SayReading();
     std::vector<unsigned char> bytes;
     bool raised = false;
     while (bytes.size() < total && !raised) {
@@ -204,42 +251,31 @@ int Receive(int argc, char** argv) {
             raised = true;
         }
     }
-    std::size_t wrong = 0;
-    while (wrong < bytes.size() && bytes[wrong] == PatternByte(wrong, false)) ++wrong;
+    const std::size_t wrong = FirstDifference(bytes, false);
     if (!raised) {
-        Say("RECEIVED " + std::to_string(bytes.size()) +
-            (wrong == bytes.size() ? " exact" : " differs-at=" + std::to_string(wrong)));
+        Say("RECEIVED " + Received(bytes, false));
     }
     ClosePort(h);
     return raised || wrong != bytes.size() ? 1 : 0;
 }
 
-// Until the kernel has named a USB serial tty again, for at most 15 s.
-void WaitForAdapter() {
-    for (int i = 0; i < 150; ++i) {
-        DIR* ttys = opendir("/sys/class/tty");
-        bool found = false;
-        while (ttys != nullptr && !found) {
-            const dirent* entry = readdir(ttys);
-            if (entry == nullptr) break;
-            found = std::strncmp(entry->d_name, "ttyUSB", 6) == 0;
-        }
-        if (ttys != nullptr) closedir(ttys);
-        if (found) return;
-        usleep(100000);
-    }
+// Until the kernel has made the tty `name` again, for at most 15 s.
+void WaitForTty(const std::string& name) {
+    const std::string entry = "/sys/class/tty/" + name;
+    for (int i = 0; i < 150 && access(entry.c_str(), F_OK) != 0; ++i) usleep(100000);
 }
 
-// unplug PORT: one process through an unplug and a replug of the adapter behind PORT: a read
-// waiting when it goes, a listing without it, a listing with it back, then (the runner names
-// the new number) an open of the new number and a write in flight when it goes again.
+// unplug PORT NAME: one process through an unplug and a replug of the device behind PORT,
+// the tty NAME: a read waiting when it goes, a listing without it, a listing with it back,
+// then (the runner names the new number and readies the far end) an open of the new number
+// and a write in flight when it goes again.
 int Unplug(int argc, char** argv) {
-    if (argc < 3) return 2;
+    if (argc < 4) return 2;
     const QEV_UART_PARAMS keep{};
     std::int32_t status = -1;
     HANDLE h = OpenPort(std::atoi(argv[2]), keep);
     if (!Usable(h)) return 1;
-    Say("READING");
+    SayReading();
     std::vector<unsigned char> bytes;
     const Clock::time_point start = Clock::now();
     try {
@@ -255,12 +291,13 @@ int Unplug(int argc, char** argv) {
     Say("LISTED status=" + std::to_string(status));
     Say("REPLUG");
     AwaitRunner();
-    WaitForAdapter();
+    WaitForTty(argv[3]);
     QEV_UART_List(&status);
     Say("LISTED status=" + std::to_string(status));
     const int again = std::atoi(AwaitRunner().c_str());
     h = OpenPort(again, keep);
     if (!Usable(h)) return 1;
+    AwaitRunner();  // the runner readies the far end
     Say("WRITING");
     if (WritePattern(h, 64u << 20)) Say("SENT all");
     ClosePort(h);
@@ -301,6 +338,72 @@ int Latency(int argc, char** argv) {
     return 0;
 }
 
+// far DEVICE send N [--after FILE] | far DEVICE recv N [--on-signal]: the far end of a line
+// whose other end is in this guest (the USB gadget's tty), raw, with no library. "send"
+// writes N pattern bytes of every value, once FILE exists when given; "recv" reads N bytes
+// of the seven-bit pattern (for at most 60 s), after SIGUSR1 when asked: until then the line
+// is open and not read, so that the sender is held.
+int Far(int argc, char** argv) {
+    if (argc < 5) return 2;
+    const std::string mode = argv[3];
+    const std::size_t total = std::strtoul(argv[4], nullptr, 10);
+    const std::string option = argc > 5 ? argv[5] : "";
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, nullptr);
+    const int fd = open(argv[2], O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios t{};
+    if (fd < 0 || tcgetattr(fd, &t) != 0) {
+        std::perror("far");
+        return 1;
+    }
+    cfmakeraw(&t);
+    if (tcsetattr(fd, TCSANOW, &t) != 0) {
+        std::perror("far");
+        return 1;
+    }
+    Say("FAR-OPEN");
+    if (const char* ready = std::getenv("QEV_PROBE_READY")) {
+        const int mark = open(ready, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (mark >= 0) close(mark);
+    }
+    if (mode == "send") {
+        if (option == "--after" && argc > 6) {
+            for (int i = 0; i < 600 && access(argv[6], F_OK) != 0; ++i) usleep(100000);
+        }
+        std::vector<unsigned char> bytes(total);
+        for (std::size_t i = 0; i < total; ++i) bytes[i] = PatternByte(i, false);
+        std::size_t sent = 0;
+        while (sent < total) {
+            const ssize_t n = write(fd, bytes.data() + sent, total - sent);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        tcdrain(fd);
+        Say("FAR-SENT " + std::to_string(sent));
+        close(fd);
+        return sent == total ? 0 : 1;
+    }
+    if (option == "--on-signal") {
+        int signal = 0;
+        sigwait(&usr1, &signal);
+    }
+    std::vector<unsigned char> bytes;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    while (bytes.size() < total && Clock::now() < deadline) {
+        pollfd in{fd, POLLIN, 0};
+        if (poll(&in, 1, 200) <= 0) continue;
+        unsigned char chunk[4096];
+        const ssize_t n = read(fd, chunk, std::min(sizeof chunk, total - bytes.size()));
+        if (n <= 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    Say("FAR-GOT " + Received(bytes, true));
+    close(fd);
+    return 0;
+}
+
 // as UID COMMAND...: runs COMMAND as that user, in no group.
 int As(int argc, char** argv) {
     if (argc < 4) return 2;
@@ -332,6 +435,7 @@ int main(int argc, char** argv) {
     if (command == "unplug") return Unplug(argc, argv);
     if (command == "latency") return Latency(argc, argv);
     if (command == "as") return As(argc, argv);
-    std::fprintf(stderr, "usage: qev-probe hold|send|recv|unplug|latency|as ...\n");
+    if (command == "far") return Far(argc, argv);
+    std::fprintf(stderr, "usage: qev-probe hold|send|recv|unplug|latency|as|far ...\n");
     return 2;
 }
