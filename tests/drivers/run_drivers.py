@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The real-driver stage: boots one QEMU guest on Debian's kernel and runs every scenario in
-that boot against the kernel's own 8250 and FTDI drivers; the far ends of the lines are pty
-masters held here. Prints "N passed, N failed"; exits 77 (skipped) only when QEMU cannot run."""
+that boot against the kernel's own 8250, FTDI and CDC-ACM drivers; the far ends of the UART
+and FTDI lines are pty masters held here, the CDC-ACM device's the USB gadget's tty in the guest. Prints "N passed, N failed"; exits 77 (skipped) only when QEMU cannot run."""
 
 import argparse
 import os
@@ -13,9 +13,19 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import cdc_acm  # noqa: E402
 import guest_image  # noqa: E402
 import machine  # noqa: E402
 import scenarios  # noqa: E402
+
+# In this order: the ports that nothing has configured yet come first, and the unplugging
+# last on each USB device.
+SCENARIOS = [scenarios.guest_setup, scenarios.discovery, scenarios.untouched, cdc_acm.acm_untouched,
+             scenarios.framing, scenarios.modem_lines, scenarios.xonxoff, scenarios.rtscts, scenarios.ftdi_refusal,
+             scenarios.refusals, scenarios.rates, scenarios.data_both_ways, scenarios.exclusive_use,
+             scenarios.qev_uart_commands,
+             cdc_acm.framing, cdc_acm.modem_lines, cdc_acm.refusals, cdc_acm.data_both_ways, cdc_acm.held_writes,
+             cdc_acm.acm_unplugging, scenarios.ftdi_unplugging]
 
 SKIP = 77
 
@@ -58,7 +68,7 @@ def main():
     results = scenarios.Results()
     try:
         print("guest up in %.1f s" % guest.boot(90), flush=True)
-        scenarios.run_all(guest, results, args.only)
+        scenarios.run_all(guest, results, SCENARIOS, args.only)
     except machine.GuestError:
         results.failed.append("the guest")
         traceback.print_exc()

@@ -9,13 +9,19 @@ import traceback
 
 import machine
 
-# The guest's ports in natural order, as a fresh process numbers them: its console (the
-# first ISA 16550, never opened here), the second ISA 16550 on PNP, the PCI 16550, the FTDI
-# adapter on xHCI.
-CONSOLE, ISA, PCI, FTDI = "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyUSB0"
-NUMBER = {ISA: 2, PCI: 3, FTDI: 4}
+# The guest's ports in natural order, as a fresh process numbers them: the USB CDC-ACM
+# device on dummy_hcd's loopback bus, the console (the first ISA 16550, never opened here),
+# the second ISA 16550 on PNP, the PCI 16550, the FTDI adapter on xHCI.
+ACM, CONSOLE, ISA, PCI, FTDI = "/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyUSB0"
+PORTS = [ACM, CONSOLE, ISA, PCI, FTDI]
+NUMBER = {path: n for n, path in enumerate(PORTS, 1)}
+USB = (ACM, FTDI)
 
 DATA_SIZE = 16 * 1024
+# What a write that must be held writes: more than every buffer on the way can take.
+HELD_SIZE = 256 * 1024
+# The gadget's serial number, as the guest's init names it.
+ACM_SERIAL = "QEV-ACM-0001"
 
 
 class Results:
@@ -80,6 +86,13 @@ class Hold:
         self.text = guest.console.text[self.since:found.end()]
         self.state = state(self.text)
 
+    def shell(self, command, timeout=60):
+        """Runs a shell line in the guest while the probe holds the console: what it printed."""
+        mark = self.guest.console.mark()
+        self.guest.console.send("!" + command)
+        found = self.guest.console.wait_for(r"^@@RAN (\d+)\n", mark, timeout)
+        return self.guest.console.text[mark:found.start()]
+
     def close(self, timeout=60):
         self.guest.console.send("")
         status, text = self.guest.finish(self.since, timeout)
@@ -94,23 +107,25 @@ def discovery(guest, results):
         status, text = guest.run("qev-uart list")
         check(status == 0, "qev-uart list ended with %d" % status)
         blocks = parse_blocks(text)
-        check([b[0] for b in blocks] == [CONSOLE, ISA, PCI, FTDI], "listed %s" % [b[0] for b in blocks])
+        check([b[0] for b in blocks] == PORTS, "listed %s" % [b[0] for b in blocks])
         for path, fields in blocks:
-            builtin = path != FTDI
+            builtin = path not in USB
             check(fields.get("PortName") == path[len("/dev/"):], "%s: %s" % (path, fields))
             check(fields.get("In System Container") == ("TRUE" if builtin else "FALSE"), "%s: %s" % (path, fields))
             check(fields.get("Restricted") == "FALSE", "%s: %s" % (path, fields))
             check(fields.get("UWP Accessible") == "TRUE", "%s: %s" % (path, fields))
-    with results.case("discovery: qev-uart list --json reads the FTDI adapter's USB device and the PCI card's ids on the kernel's sysfs"):
+    with results.case("discovery: qev-uart list --json reads the USB devices and the PCI card's ids on the kernel's sysfs"):
         status, text = guest.run("qev-uart list --json")
         ports = json.loads(text)
-        check(status == 0 and [(p["number"], p["path"]) for p in ports] == list(enumerate([CONSOLE, ISA, PCI, FTDI], 1)),
-              text)
-        usb = ports[3]["qev_uart_reading"]
+        check(status == 0 and [(p["number"], p["path"]) for p in ports] == list(enumerate(PORTS, 1)), text)
+        acm = ports[0]["qev_uart_reading"]
+        check((acm["vid"], acm["pid"], acm["serial_number"], acm["location"]) == ("1209", "0001", ACM_SERIAL, "3-1:1.0"),
+              "the CDC-ACM device reads as %s" % acm)
+        usb = ports[4]["qev_uart_reading"]
         check((usb["vid"], usb["pid"], usb["serial_number"], usb["location"]) == ("0403", "6001", machine.FTDI_SERIAL, "1-1:1.0"),
               "the adapter reads as %s" % usb)
         # QEMU's PCI serial card: vendor 1b36, device 0002.
-        card = ports[2]["qev_uart_reading"]
+        card = ports[3]["qev_uart_reading"]
         check((card["vid"], card["pid"]) == ("1b36", "0002") and re.fullmatch(r"0000:00:[0-9a-f]{2}\.0", card["location"] or ""),
               "the PCI card reads as %s" % card)
     with results.case("discovery: the kernel's placeholder 8250 (type 0) exists and is left out"):
@@ -119,10 +134,10 @@ def discovery(guest, results):
     with results.case("discovery: a user without access sees every port restricted"):
         status, text = guest.run("qev-probe as 1000 qev-uart list")
         blocks = parse_blocks(text)
-        check(status == 0 and [b[0] for b in blocks] == [CONSOLE, ISA, PCI, FTDI], text)
+        check(status == 0 and [b[0] for b in blocks] == PORTS, text)
         for path, fields in blocks:
             check(fields.get("Restricted") == "TRUE", "%s: %s" % (path, fields))
-            builtin = path != FTDI
+            builtin = path not in USB
             check(fields.get("UWP Accessible") == ("FALSE" if builtin else "TRUE"), "%s: %s" % (path, fields))
 
 
@@ -186,6 +201,14 @@ def xonxoff(guest, results):
               "the driver holds %s" % seen)
         check(held == b"", "%d bytes went out under XOFF" % len(held))
         check(sent == pattern(64, True), "after XON the far end got %r" % sent)
+    with results.case("8250 XON/XOFF a program set is kept by an open that marks only the rate"):
+        mine = Hold(guest, ISA, "--baud 9600")
+        mine.close()
+        guest.run("stty -F %s raw -ixon -ixoff && stty -F %s ixon ixoff" % (ISA, ISA))
+        other = Hold(guest, ISA, "--baud 19200")
+        other.close()
+        check(mine.state["ixon"] == "1" and mine.state["ixoff"] == "1", "after the library set it: %s" % mine.state)
+        check(other.state["ixon"] == "1" and other.state["ixoff"] == "1", "after stty set it: %s" % other.state)
     with results.case("8250 XON/XOFF off again: both flags cleared"):
         hold = Hold(guest, ISA, "--xonxoff off")
         hold.close()
@@ -193,11 +216,11 @@ def xonxoff(guest, results):
 
 
 def rtscts(guest, results):
-    with results.case("8250 RTS/CTS with CTS low: the write stays pending; a close ends it with 995 at once"):
+    with results.case("8250 RTS/CTS with CTS low: a 256 KiB write stays pending; a close ends it with 995 at once"):
         guest.isa.drain()
         hold = Hold(guest, ISA, "--baud 115200 --rtscts on")
         mark = guest.console.mark()
-        guest.console.send("write-close 64 2000")
+        guest.console.send("write-close %d 2000" % HELD_SIZE)
         took = guest.console.wait_for(r"^@@CLOSE-TOOK ms=(\d+)\n", mark, 40)
         text = hold.close()
         out = guest.isa.drain()
@@ -269,6 +292,55 @@ def refusals(guest, results):
         check(refused_with_87(hold.text), "no refusal with 87:\n" + hold.text)
         after = {k: hold.state[k] for k in LINE_KEYS}
         check(after == kept, "the line was %s, now %s" % (kept, after))
+
+
+def receive_exact(guest, path, count, settings, far_sends):
+    """qev-probe recv on `path`; `far_sends(data)` sends the pattern once the read waits."""
+    since = guest.start("QEV_PROBE_READY=/tmp/ready qev-probe recv %d %d %s" % (NUMBER[path], count, settings))
+    guest.console.wait_for(r"^@@READING\n", since, 30)
+    far_sends(pattern(count, False))
+    status, text = guest.finish(since, 60)
+    got = re.search(r"^@@RAISED after=(\d+)", text, re.M)
+    check(status == 0 and "@@RECEIVED %d exact" % count in text,
+          "%s of %d bytes arrived:\n%s" % (got.group(1) if got else "not all", count, text))
+
+
+def untouched(guest, results, paths=(PCI, FTDI), when="since boot"):
+    """A port that nothing configured since the kernel made it, opened with only the rate
+    marked: every byte value arrives, 0x11 and 0x13 among them."""
+    for path in paths:
+        name = {PCI: "8250", FTDI: "FTDI"}[path]
+        with results.case("%s untouched %s: an open that marks only the rate takes every byte value" % (name, when)):
+            far = far_end(guest, path)
+            far.drain()
+            receive_exact(guest, path, 300, "--baud 115200", lambda data: check(far.write(data, 30), "not taken"))
+
+
+# The 8250's clock as the kernel reports it (TIOCGSERIAL baud_base) makes each rate from a
+# whole divisor: 115200 / n.
+UART_RATES = [(31250, False),  # 115200 / 4 = 28800: 7.8% off
+              (56000, True),   # 115200 / 2 = 57600: 2.9% off
+              (7200, True),    # 115200 / 16, exact
+              (115200, True)]
+
+
+def rates(guest, results):
+    for rate, runs in UART_RATES:
+        verdict = "accepted" if runs else "refused with 87, the line left as it was"
+        with results.case("8250 at %d (baud_base 115200): %s" % (rate, verdict)):
+            first = Hold(guest, ISA, "--baud 9600 --data 8 --parity none --stop 1")
+            first.close()
+            hold = Hold(guest, ISA, "--baud %d" % rate)
+            hold.close()
+            if runs:
+                check(not refused_with_87(hold.text) and hold.state["baud"] == str(rate), hold.text)
+            else:
+                check(refused_with_87(hold.text), "no refusal with 87:\n" + hold.text)
+                check(hold.state["baud"] == "9600", "the line now %s" % hold.state)
+    with results.case("FTDI at 31250: the chip's divisor runs it exactly, accepted"):
+        hold = Hold(guest, FTDI, "--baud 31250")
+        hold.close()
+        check(not refused_with_87(hold.text) and hold.state["baud"] == "31250", hold.text)
 
 
 # ---- data ------------------------------------------------------------------------------
@@ -366,58 +438,114 @@ def replug(guest):
             time.sleep(0.2)
 
 
-def unplugging(guest, results):
-    since = guest.start("qev-probe unplug %d" % NUMBER[FTDI])
-    with results.case("FTDI unplugged while a read waits: a clean raise, then Close succeeds"):
-        guest.console.wait_for(r"^@@READING\n", since, 30)
+ERROR_DEVICE_NOT_CONNECTED = "0x48f"
+
+
+class FtdiPlug:
+    """The adapter, unplugged and plugged back through QEMU's monitor."""
+    name, path, tty = "FTDI", FTDI, "ttyUSB0"
+
+    def __init__(self, guest):
+        self.guest = guest
+
+    def start(self):
+        return self.guest.start("qev-probe unplug %d %s" % (NUMBER[FTDI], self.tty))
+
+    def unplug_reading(self):
         time.sleep(2)  # the read is waiting by then
-        guest.qmp_command("device_del", id="usb1")
+        self.guest.qmp_command("device_del", id="usb1")
+
+    def plug_back(self):
+        replug(self.guest)
+        self.guest.console.send("")
+
+    def ready_to_write(self):
+        self.guest.console.send("")
+
+    def unplug_writing(self, writing):
+        # The emulated chip takes everything: the write is in flight, never held.
+        with self.guest.ftdi.sinking():
+            time.sleep(0.5)
+            self.guest.qmp_command("device_del", id="usb1")
+            return self.guest.console.wait_for(r"^@@(RAISED|SENT|STATUS) .*\n", writing, 60)
+
+    def after(self):
+        replug(self.guest)
+        wait_for_tty(self.guest, self.tty)
+
+
+def unplugging(guest, results, plug):
+    since = plug.start()
+    name = plug.name
+    with results.case("%s unplugged while a read waits: it raises 0x48f, then Close succeeds at once" % name):
+        guest.console.wait_for(r"^@@READING\n", since, 30)
+        plug.unplug_reading()
         found = guest.console.wait_for(r"^@@(RAISED|RETURNED) .*\n", since, 30)
         closed = guest.console.wait_for(r"^@@CLOSED .*\n", since, 30)
         check(found.group(1) == "RAISED", "the read: " + found.group(0))
-        check(re.search(r"GetOverlappedResult\(\) for ReadFile\(\) failed\. \(GetLastError\(\) = 0x[0-9a-f]+\)",
-                        found.group(0)), "the raise: " + found.group(0))
-        check(closed.group(0).startswith("@@CLOSED result=1 status=0"), closed.group(0))
-    with results.case("FTDI unplugged: the next listing no longer shows it"):
+        check("GetOverlappedResult() for ReadFile() failed. (GetLastError() = %s)" % ERROR_DEVICE_NOT_CONNECTED
+              in found.group(0), "the raise: " + found.group(0))
+        check(closed.group(0).startswith("@@CLOSED result=1 status=0") and close_ms(closed.group(0)) < 1000,
+              closed.group(0))
+    with results.case("%s unplugged: the next listing no longer shows it" % name):
         start = guest.console.wait_for(r"^@@LISTING\n", since, 30)
         end = guest.console.wait_for(r"^@@LISTED .*\n", start.end(), 30)
         gone = listed_paths(guest.console.text[start.end():end.start()])
-        check(gone == [CONSOLE, ISA, PCI], "listed %s" % gone)
-    with results.case("FTDI plugged back: listed again, under a new number, and it opens"):
+        check(gone == [p for p in PORTS if p != plug.path], "listed %s" % gone)
+    with results.case("%s plugged back: listed again, under a new number, and it opens" % name):
         ask = guest.console.wait_for(r"^@@REPLUG\n", since, 30)
-        replug(guest)
-        guest.console.send("")
+        plug.plug_back()
         end = guest.console.wait_for(r"^@@LISTED .*\n", ask.end(), 30)
         back = listed_paths(guest.console.text[ask.end():end.start()])
-        check(back == [CONSOLE, ISA, PCI, FTDI], "listed %s" % back)
-        # The process's table: the open's enumeration (4 entries), the listing without the
-        # adapter (3), this listing (4).
-        number = 4 + 3 + back.index(FTDI) + 1
+        check(back == PORTS, "listed %s" % back)
+        # The process's table: the open's enumeration, the listing without the device, this
+        # listing.
+        number = len(PORTS) + (len(PORTS) - 1) + back.index(plug.path) + 1
         guest.console.send(str(number))
         opened = guest.console.wait_for(r"^@@OPENED .*\n", end.end(), 30)
-        check("Opening port '%s'" % FTDI in guest.console.text[end.end():opened.end()] and
+        check("Opening port '%s'" % plug.path in guest.console.text[end.end():opened.end()] and
               "handle=valid" in opened.group(0), guest.console.text[end.end():opened.end()])
-    with results.case("FTDI unplugged while a write is in flight: a clean raise, then Close succeeds"):
-        writing = guest.console.wait_for(r"^@@WRITING\n", since, 30)
-        with guest.ftdi.sinking():
-            time.sleep(0.5)
-            guest.qmp_command("device_del", id="usb1")
-            found = guest.console.wait_for(r"^@@(RAISED|SENT|STATUS) .*\n", writing.end(), 60)
+    with results.case("%s unplugged while a write is %s: it raises 0x48f, then Close succeeds at once"
+                      % (name, "held" if plug.path == ACM else "in flight")):
+        mark = guest.console.mark()
+        plug.ready_to_write()
+        found = plug.unplug_writing(guest.console.wait_for(r"^@@WRITING\n", mark, 30).end())
         status, text = guest.finish(since, 30)
+        text = text[text.index("@@WRITING"):]
         check(found and found.group(1) == "RAISED", "the write: %s" % (found.group(0) if found else text[-2000:]))
-        check("@@CLOSED result=1 status=0" in text[text.index("@@WRITING"):], text[-2000:])
+        check("GetOverlappedResult() for WriteFile() failed. (GetLastError() = %s)" % ERROR_DEVICE_NOT_CONNECTED
+              in found.group(0), "the raise: " + found.group(0))
+        closed = re.search(r"^@@CLOSED result=1 status=0 .*$", text, re.M)
+        check(closed and close_ms(closed.group(0)) < 1000, text[-2000:])
         check(status == 0, "the probe ended with %d" % status)
-    replug(guest)
-    guest.run("n=0; while [ ! -e /dev/ttyUSB0 ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done")
+    plug.after()
 
 
-SCENARIOS = [discovery, framing, modem_lines, xonxoff, rtscts, ftdi_refusal, refusals, data_both_ways, exclusive_use,
-             qev_uart_commands, unplugging]
+def close_ms(line):
+    found = re.search(r" ms=(\d+)", line)
+    check(found, "no time in " + line)
+    return int(found.group(1))
 
 
-def run_all(guest, results, only=None):
-    for scenario in SCENARIOS:
-        if only and only not in scenario.__name__:
+def wait_for_tty(guest, tty):
+    guest.run("n=0; while [ ! -e /dev/%s ] && [ $n -lt 150 ]; do sleep 0.1; n=$((n + 1)); done" % tty)
+
+
+def ftdi_unplugging(guest, results):
+    unplugging(guest, results, FtdiPlug(guest))
+    untouched(guest, results, (FTDI,), "after a replug")
+
+
+def guest_setup(guest, results):
+    with results.case("guest: every module loads and the USB gadget binds"):
+        boot = guest.console.text[:guest.console.wait_for(r"^@@READY\n", 0, 1).start()]
+        failures = re.findall(r"^@@FAILED .*$", boot, re.M)
+        check(not failures, "\n".join(failures))
+
+
+def run_all(guest, results, scenarios, only=None):
+    for scenario in scenarios:
+        if only and only not in scenario.__module__ + "." + scenario.__name__:
             continue
         failed = len(results.failed)
         scenario(guest, results)

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,8 +129,10 @@ HANDLE OpenPort(int number, const QEV_UART_PARAMS& params) {
 
 void ClosePort(HANDLE h) {
     std::int32_t status = -1;
+    const Clock::time_point start = Clock::now();
     const std::int32_t result = QEV_UART_Close(h, &status);
-    Say("CLOSED result=" + std::to_string(result) + " status=" + std::to_string(status));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    Say("CLOSED result=" + std::to_string(result) + " status=" + std::to_string(status) + " ms=" + std::to_string(ms));
 }
 
 // Writes `total` pattern bytes in calls of at most 1023 units; false once a write raised.
@@ -212,8 +216,9 @@ int Hold(int argc, char** argv) {
             Say("STATE " + probe::LineReport(argv[3]));
         }
     }
-    if (writer.joinable()) writer.join();
+    // A write still held ends with the close.
     if (Usable(h)) ClosePort(h);
+    if (writer.joinable()) writer.join();
     return 0;
 }
 
@@ -240,6 +245,18 @@ int Receive(int argc, char** argv) {
     HANDLE h = OpenPort(std::atoi(argv[2]), o.params);
     if (!Usable(h)) return 1;
     const std::size_t total = std::strtoul(argv[3], nullptr, 10);
+    // Bytes that never come (a line that swallowed some) end the reads after 30 s: the close
+    // from another thread returns a waiting read quietly, and the next one raises.
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (!finished.wait_for(held, std::chrono::seconds(30), [&] { return done; })) {
+            Say("TIMED-OUT");
+            ClosePort(h);
+        }
+    });
     SayReading();
     std::vector<unsigned char> bytes;
     bool raised = false;
@@ -251,6 +268,12 @@ int Receive(int argc, char** argv) {
             raised = true;
         }
     }
+    {
+        std::lock_guard<std::mutex> held(lock);
+        done = true;
+    }
+    finished.notify_all();
+    watchdog.join();
     const std::size_t wrong = FirstDifference(bytes, false);
     if (!raised) {
         Say("RECEIVED " + Received(bytes, false));
