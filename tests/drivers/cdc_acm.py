@@ -106,7 +106,7 @@ def data_both_ways(guest, results):
     with results.case("cdc_acm: 16 KiB out through QEV_UART_Write in 1023-unit calls, byte-exact"):
         status, text = guest.run("rm -f /tmp/far.ready; QEV_PROBE_READY=/tmp/far.ready qev-probe far %s recv %d & "
                                  "while [ ! -e /tmp/far.ready ]; do sleep 0.05; done; "
-                                 "qev-probe send %d %d %s; wait" % (FAR, DATA_SIZE, NUMBER[ACM], DATA_SIZE, settings),
+                                 "qev-probe send %d %d %s; wait $!" % (FAR, DATA_SIZE, NUMBER[ACM], DATA_SIZE, settings),
                                  timeout=90)
         check(status == 0 and "@@SENT %d" % DATA_SIZE in text, text)
         check("@@FAR-GOT %d exact" % DATA_SIZE in text, text)
@@ -142,7 +142,7 @@ def held_writes(guest, results):
         raised = guest.console.wait_for(r"^@@(RAISED|WROTE).*\n", mark, 60)
         raised_after = time.monotonic() - closed_at
         text = hold.close()
-        guest.run("kill -9 $(cat /tmp/far.pid); wait")
+        guest.run("kill -9 $(cat /tmp/far.pid)")
         check(int(took.group(1)) < 1000, "the close took %s ms" % took.group(1))
         check(re.search(r"^@@RAISED after=\d+ .*GetLastError\(\) = 0x3e3\)$", raised.group(0), re.M),
               "the write did not end as aborted:\n" + text)

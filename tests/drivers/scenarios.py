@@ -374,7 +374,7 @@ def exclusive_use(guest, results):
         since = guest.start("qev-probe hold %d %s --until-killed & echo $! > /tmp/holder" % (NUMBER[ISA], ISA))
         guest.console.wait_for(r"^@@STATE .*\n", since, 30)
         status, second = guest.run("qev-probe hold %d %s </dev/null" % (NUMBER[ISA], ISA))
-        guest.run("kill -9 $(cat /tmp/holder); wait")
+        guest.run("kill -9 $(cat /tmp/holder); wait $(cat /tmp/holder)")
         status, third = guest.run("qev-probe hold %d %s </dev/null" % (NUMBER[ISA], ISA))
         check(re.search(r"^Failed to open handle to serial device\.\nDevicePath = %s, GetLastError\(\) = 5$"
                         % re.escape(ISA), second, re.M) and "handle=invalid" in second,

@@ -32,7 +32,8 @@ n=0
 while { [ ! -e /dev/ttyUSB0 ] || [ ! -e /dev/ttyACM0 ]; } && [ "$n" -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
 # Every control request on the ACM device's bus, for the runner to read back.
 bus=$(cat /sys/class/tty/ttyACM0/device/../busnum 2>/dev/null)
-[ -n "$bus" ] && cat /sys/kernel/debug/usb/usbmon/${bus}u > /tmp/usbmon.log &
+# Started from a subshell: no job of this shell, which a "wait" would wait for.
+[ -n "$bus" ] && (cat /sys/kernel/debug/usb/usbmon/${bus}u > /tmp/usbmon.log &)
 stty -echo
 echo "@@READY"
 while IFS= read -r line; do
