@@ -370,3 +370,56 @@ TEST(CommStateMapping, TheDeviceMustHoldWhatWasAskedAndARateWithinThreePercent) 
 }
 
 }  // namespace
+
+namespace {
+
+// The line every tty driver starts from (the kernel's cooked defaults); the control word is
+// the driver's own.
+LineAttributes KernelLine(std::uint32_t cflag) {
+    LineAttributes line{};
+    line.iflag = ICRNL | IXON;
+    line.oflag = OPOST | ONLCR;
+    line.cflag = cflag;
+    line.lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | IEXTEN;
+    line.cc[VSTART] = 0x11;
+    line.cc[VSTOP] = 0x13;
+    line.inputSpeed = 9600;
+    line.outputSpeed = 9600;
+    return line;
+}
+
+}  // namespace
+
+TEST(CommStateMapping, XonXoffOfALineAsTheKernelMadeItIsSwitchedOffAtOpenAndAProgramsIsKept) {
+    struct Case {
+        const char* name;
+        LineAttributes device;
+        bool xonKept;
+    };
+    LineAttributes raw = KernelLine(CS8 | CREAD);
+    raw.lflag = 0;
+    raw.oflag = 0;
+    raw.iflag = IXON | IXOFF;
+    LineAttributes sane = KernelLine(CS8 | CREAD | HUPCL);
+    sane.iflag |= BRKINT | IMAXBEL;
+    LineAttributes cookedWithIxoff = KernelLine(CS8 | CREAD);
+    cookedWithIxoff.iflag |= IXOFF;
+    const Case cases[] = {
+        {"the serial core's, usb-serial's and cdc_acm's defaults", KernelLine(CS8 | CREAD | HUPCL | CLOCAL), false},
+        {"a pseudo-terminal's defaults", KernelLine(CS8 | CREAD), false},
+        {"made raw with XON/XOFF on by a program", raw, true},
+        {"stty sane", sane, true},
+        {"IXOFF added to the defaults", cookedWithIxoff, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LineAttributes line = posix::OpeningLine(c.device);
+        EXPECT_EQ((line.iflag & IXON) != 0, c.xonKept);
+        EXPECT_EQ(line.iflag & IXOFF, c.xonKept ? c.device.iflag & IXOFF : 0u);
+        // Binary either way, and nothing else a DCB reads is changed.
+        const LineAttributes binary = posix::BinaryLine(c.device);
+        EXPECT_EQ(line.lflag, binary.lflag);
+        EXPECT_EQ(line.cflag, binary.cflag);
+        EXPECT_EQ(line.iflag & ~static_cast<std::uint32_t>(IXON | IXOFF), binary.iflag & ~static_cast<std::uint32_t>(IXON | IXOFF));
+    }
+}

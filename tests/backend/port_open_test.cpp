@@ -81,6 +81,43 @@ TEST(CreateFile, OpensAPseudoTerminalAndMakesItsLineBinary) {
     EXPECT_TRUE(platform::CloseHandle(port));
 }
 
+TEST(CreateFile, ALineAsTheKernelMadeItOpensWithoutXonXoffAndTakesEveryByte) {
+    testsupport::PtyPair pty;
+    Observer observer(pty.slavePath());
+    // The pair is raw; put back what the kernel gives a new pseudo-terminal.
+    termios made = observer.attributes();
+    made.c_iflag = ICRNL | IXON;
+    made.c_oflag = OPOST | ONLCR;
+    made.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | IEXTEN;
+    observer.set(made);
+
+    const HANDLE port = OpenPort(pty.slavePath());
+    ASSERT_NE(port, INVALID_HANDLE_VALUE) << platform::GetLastError();
+    EXPECT_EQ(observer.attributes().c_iflag & (IXON | IXOFF), 0u);
+    DCB dcb{};
+    ASSERT_TRUE(platform::GetCommState(port, &dcb));
+    EXPECT_EQ(dcb.fOutX, 0u);
+    COMMTIMEOUTS t = testsupport::LibraryTimeouts();
+    ASSERT_TRUE(platform::SetCommTimeouts(port, &t));
+    const std::string bytes("\x11" "a\x13" "b\x11", 5);
+    pty.send(bytes);
+    std::string got;
+    const testsupport::Outcome in = testsupport::ReadOnce(port, got);
+    ASSERT_TRUE(in.ok) << in.error;
+    EXPECT_EQ(got, bytes);
+    EXPECT_TRUE(platform::CloseHandle(port));
+
+    // Set up by a program (raw, XON/XOFF on): kept by the next open.
+    termios set = observer.attributes();
+    cfmakeraw(&set);
+    set.c_iflag |= IXON | IXOFF;
+    observer.set(set);
+    const HANDLE again = OpenPort(pty.slavePath());
+    ASSERT_NE(again, INVALID_HANDLE_VALUE) << platform::GetLastError();
+    EXPECT_EQ(observer.attributes().c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+    EXPECT_TRUE(platform::CloseHandle(again));
+}
+
 TEST(CreateFile, BytesPassUnchangedBothWays) {
     PortOnPty p;
     const std::string bytes("a\r\nb\n\x03\x1a\x7f\x00\xff", 11);

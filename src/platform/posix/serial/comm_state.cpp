@@ -1,5 +1,8 @@
 #include "platform/posix/serial/comm_state.h"
 
+#include "platform/posix/serial/kernel_defaults.h"
+#include "platform/posix/serial/line_driver.h"
+
 #include <termios.h>
 
 namespace posix {
@@ -149,12 +152,15 @@ LineAttributes BinaryLine(const LineAttributes& device) {
     return line;
 }
 
+LineAttributes OpeningLine(const LineAttributes& device) {
+    LineAttributes line = BinaryLine(device);
+    if (MadeByKernel(device)) line.iflag &= ~Bits(IXON | IXOFF | IXANY);
+    return line;
+}
+
 bool LineTaken(const LineAttributes& asked, const LineAttributes& reported) {
-    const std::uint64_t a = asked.outputSpeed;
-    const std::uint64_t r = reported.outputSpeed;
-    const std::uint64_t off = a > r ? a - r : r - a;
-    // Two UARTs still frame each other's bytes with 3% between their rates.
-    return off * 100 <= a * 3 && (asked.cflag & kLineFlags) == (reported.cflag & kLineFlags) &&
+    return RatesAgree(asked.outputSpeed, reported.outputSpeed) &&
+           (asked.cflag & kLineFlags) == (reported.cflag & kLineFlags) &&
            (asked.iflag & kInputFlags) == (reported.iflag & kInputFlags) &&
            asked.cc[VSTART] == reported.cc[VSTART] && asked.cc[VSTOP] == reported.cc[VSTOP];
 }

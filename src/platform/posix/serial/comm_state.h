@@ -49,6 +49,11 @@ ModemLineRequest ModemLinesFromDcb(const DCB& dcb);
 // what a DCB describes stays as the device has it.
 LineAttributes BinaryLine(const LineAttributes& device);
 
+// What an open makes of the device's line: binary, and with XON/XOFF off where the line is
+// still as the kernel made it (MadeByKernel): that flow control is no program's setting, and
+// a port no program has configured has none on Windows. Every setting a program made is kept.
+LineAttributes OpeningLine(const LineAttributes& device);
+
 // Whether the device took what it was asked for. A tty driver quietly drops what its device
 // cannot do (a pseudo-terminal keeps only 8 data bits without parity, many UARTs have no
 // mark or space parity) and picks the nearest rate its divisor makes: the DCB settings must

@@ -5,7 +5,9 @@
 #include "platform/posix/base/forks.h"
 #include "platform/posix/serial/abandoned_requests.h"
 #include "platform/posix/serial/comm_state.h"
+#include "platform/posix/serial/detached_close.h"
 #include "platform/posix/serial/line_attributes.h"
+#include "platform/posix/serial/line_driver.h"
 #include "platform/posix/serial/modem_lines.h"
 #include "platform/posix/serial/rts_toggle.h"
 #include "platform/posix/serial/wake_descriptor.h"
@@ -24,10 +26,14 @@ namespace {
 // What a write that the close ended left in the output queue. Windows drops it; a tty's last
 // close would wait for it to go out, up to the driver's closing wait (30 s on a UART whose
 // flow control holds it). Only a queue that holds bytes is flushed: a pseudo-terminal counts
-// none, and flushing it would take from its master what the peer has not read yet.
-void DropUnsentOutput(int fd) {
+// none, and flushing it would take from its master what the peer has not read yet. True when
+// the driver still holds output after the flush (USB transfers in flight, which a flush does
+// not end on cdc_acm).
+bool DropUnsentOutput(int fd) {
     int queued = 0;
-    if (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) ::tcflush(fd, TCOFLUSH);
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return false;
+    ::tcflush(fd, TCOFLUSH);
+    return ::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0;
 }
 
 // Sessions a forked child replaced. Never destroyed: threads that the child does not have may
@@ -52,7 +58,7 @@ std::shared_ptr<SerialPort> SerialPort::Open(const std::string& path, DWORD& err
     Session* session = port->session_.load();
     error = port->exclusive_.Take(port->tty_.Get());
     if (error != ERROR_SUCCESS) return nullptr;
-    if (!WriteLineAttributes(port->tty_.Get(), BinaryLine(device))) {
+    if (!WriteLineAttributes(port->tty_.Get(), OpeningLine(device))) {
         error = WindowsErrorFromErrno(errno);
         return nullptr;
     }
@@ -76,7 +82,7 @@ SerialPort::~SerialPort() {
         tty_.Release();
         return;
     }
-    exclusive_.Release(tty_.Get());
+    if (tty_.Valid()) exclusive_.Release(tty_.Get());
 }
 
 void SerialPort::Retire(Session* session) {
@@ -155,6 +161,8 @@ DWORD SerialPort::WriteState(const DCB& dcb) {
     if (s->closed) return ERROR_INVALID_HANDLE;
     if (!DcbIsValid(dcb) || !DcbCanBeCarriedOut(dcb)) return ERROR_INVALID_PARAMETER;
     const int fd = tty_.Get();
+    // Refused before the line is touched: the driver would take it and run something else.
+    if (!DriverRuns(dcb, ReadLineDriver(fd))) return ERROR_INVALID_PARAMETER;
     LineAttributes before{};
     if (!ReadLineAttributes(fd, before)) return WindowsErrorFromErrno(errno);
     const LineAttributes asked = LineFromDcb(dcb, before);
@@ -286,8 +294,10 @@ void SerialPort::Shutdown() {
     std::unique_lock<std::mutex> lock(s->mutex);
     s->idle.wait(lock, [&] { return s->running == 0; });
     // Only what this process's own write left: another holder's output is not this close's.
-    if (s->endedWrite) DropUnsentOutput(tty_.Get());
+    const bool kept = s->endedWrite && DropUnsentOutput(tty_.Get());
     exclusive_.Release(tty_.Get());
+    // What the driver still keeps would hold the last close for its closing wait.
+    if (kept) CloseDetached(tty_.Release());
 }
 
 bool SerialPort::CloseLeftOpen(HANDLE handle) {

@@ -1,0 +1,33 @@
+#include "platform/posix/serial/line_driver.h"
+
+#include <algorithm>
+
+namespace posix {
+
+std::uint32_t RunningRate(std::uint32_t asked, const LineClock& clock) {
+    if (clock.baudBase == 0 || asked == 0) return asked;
+    const std::uint64_t base = clock.baudBase;
+    std::uint64_t rate = asked;
+    std::uint64_t divisor = 0;
+    if (asked == 38400) {
+        if (clock.divisorFor38400 != 0) divisor = clock.divisorFor38400;
+        else if (clock.rateFor38400 != 0) rate = clock.rateFor38400;
+    }
+    // The nearest whole divisor, as the driver rounds it; never below one.
+    if (divisor == 0) divisor = std::max<std::uint64_t>(1, (base + rate / 2) / rate);
+    return static_cast<std::uint32_t>((base + divisor / 2) / divisor);
+}
+
+bool RatesAgree(std::uint32_t asked, std::uint32_t running) {
+    const std::uint64_t a = asked;
+    const std::uint64_t r = running;
+    const std::uint64_t off = a > r ? a - r : r - a;
+    return off * 100 <= a * 3;
+}
+
+bool DriverRuns(const DCB& dcb, const LineDriver& driver) {
+    if (dcb.StopBits == ONE5STOPBITS && !driver.oneAndAHalfStopBits) return false;
+    return RatesAgree(dcb.BaudRate, RunningRate(dcb.BaudRate, driver.clock));
+}
+
+}  // namespace posix

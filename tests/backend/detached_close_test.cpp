@@ -1,0 +1,86 @@
+// The detached close, on a descriptor whose last close waits: a TCP socket lingering over
+// data its peer does not read, as a tty's last close waits over output its device does not
+// take.
+#include "platform/posix/serial/detached_close.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+struct LingeringSocket {
+    int listener = -1;
+    int peer = -1;   // accepted, never reading until told
+    int socket = -1; // its last close waits, up to the linger time, for the peer to read
+
+    LingeringSocket() {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(::listen(listener, 1), 0);
+        EXPECT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(socket, reinterpret_cast<sockaddr*>(&address), length);
+        peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        EXPECT_GE(peer, 0);
+        pollfd writable{socket, POLLOUT, 0};
+        EXPECT_EQ(::poll(&writable, 1, 5000), 1);
+        const std::vector<char> block(65536, 'x');
+        while (::send(socket, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+        }
+        const linger wait{1, 30};
+        EXPECT_EQ(::setsockopt(socket, SOL_SOCKET, SO_LINGER, &wait, sizeof wait), 0);
+        const int blocking = 0;
+        EXPECT_EQ(::ioctl(socket, FIONBIO, &blocking), 0);
+    }
+    ~LingeringSocket() {
+        ::close(peer);
+        ::close(listener);
+    }
+    bool peerSawTheClose(int timeoutMs) const {
+        pollfd p{peer, POLLRDHUP, 0};
+        return ::poll(&p, 1, timeoutMs) == 1;
+    }
+    // Reads everything until the end: the lingering close then completes.
+    void drainPeer() const {
+        std::vector<char> chunk(65536);
+        pollfd p{peer, POLLIN, 0};
+        while (::poll(&p, 1, 10000) == 1 && ::recv(peer, chunk.data(), chunk.size(), 0) > 0) {
+        }
+    }
+};
+
+TEST(DetachedClose, ReturnsWhileTheLastCloseWaitsHoldingNothingElseAndTheCloseCompletesLater) {
+    LingeringSocket s;
+    int other[2];
+    ASSERT_EQ(::pipe2(other, O_CLOEXEC), 0);
+
+    posix::CloseDetached(s.socket);
+    // The close is still waiting for the peer, elsewhere.
+    EXPECT_FALSE(s.peerSawTheClose(200));
+    // Whatever waits there holds no other descriptor of this process: the pipe's last writer
+    // is this one.
+    ::close(other[1]);
+    pollfd end{other[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&end, 1, 5000), 1);
+    char c = 0;
+    EXPECT_EQ(::read(other[0], &c, 1), 0);
+    ::close(other[0]);
+    // Once the peer reads, the close completes.
+    s.drainPeer();
+    EXPECT_TRUE(s.peerSawTheClose(10000));
+}
+
+}  // namespace
