@@ -1,6 +1,6 @@
-// The detached close, on a descriptor whose last close waits: a TCP socket lingering over
-// data its peer does not read, as a tty's last close waits over output its device does not
-// take.
+// The detached close, on a descriptor whose last close waits: a TCP socket lingering (for up
+// to 30 s) over data its peer does not read, as a tty's last close waits over output its
+// device does not take.
 #include "platform/posix/serial/detached_close.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,23 +65,18 @@ struct LingeringSocket {
     }
 };
 
-TEST(DetachedClose, ReturnsWhileTheLastCloseWaitsHoldingNothingElseAndTheCloseCompletesLater) {
+TEST(DetachedClose, CutsTheWaitOfTheLastCloseShort) {
     LingeringSocket s;
-    int other[2];
-    ASSERT_EQ(::pipe2(other, O_CLOEXEC), 0);
-
-    posix::CloseDetached(s.socket);
-    // The close is still waiting for the peer, elsewhere.
-    EXPECT_FALSE(s.peerSawTheClose(200));
-    // Whatever waits there holds no other descriptor of this process: the pipe's last writer
-    // is this one.
-    ::close(other[1]);
-    pollfd end{other[0], POLLIN, 0};
-    ASSERT_EQ(::poll(&end, 1, 5000), 1);
-    char c = 0;
-    EXPECT_EQ(::read(other[0], &c, 1), 0);
-    ::close(other[0]);
-    // Once the peer reads, the close completes.
+    std::promise<void> returned;
+    std::thread closer([&] {
+        posix::CloseDetached(s.socket);
+        returned.set_value();
+    });
+    // With the peer still not reading: neither the linger's 30 s nor the 5 s for which
+    // CloseDetached waits on a closer whose wait could not be cut short.
+    EXPECT_EQ(returned.get_future().wait_for(std::chrono::milliseconds(2500)), std::future_status::ready);
+    closer.join();
+    // The socket is closed: what it held still goes out, then its end.
     s.drainPeer();
     EXPECT_TRUE(s.peerSawTheClose(10000));
 }

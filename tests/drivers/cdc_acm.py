@@ -26,6 +26,13 @@ def far_end_started(hold, mode, count, option=""):
                "echo $! > /tmp/far.pid; while [ ! -e /tmp/far.ready ]; do sleep 0.05; done" % (FAR, mode, count, option))
 
 
+def far_end_gone(guest, kill=False):
+    """Until the far end has ended (killed first when asked), and a second after: a line sent
+    to the guest's shell just as it ends was seen lost."""
+    guest.run("%swhile kill -0 $(cat /tmp/far.pid) 2>/dev/null; do sleep 0.1; done; sleep 1"
+              % ("kill -9 $(cat /tmp/far.pid); " if kill else ""))
+
+
 def line_coding(text):
     """The last SET_LINE_CODING in usbmon's text: (rate, bCharFormat, bParityType, bDataBits)."""
     found = re.findall(r" s 21 20 0000 0000 0007 7 = ([0-9a-f]{8}) ([0-9a-f]{6})", text)
@@ -79,7 +86,7 @@ def modem_lines(guest, results):
     for dtr in ("on", "off"):
         for rts in ("on", "off"):
             with results.case("cdc_acm modem lines on the bus: DTR %s, RTS %s" % (dtr, rts)):
-                hold = Hold(guest, ACM, "--dtr %s --rts %s --rtscts off" % (dtr, rts))
+                hold = Hold(guest, ACM, "--dtr %s --rts %s" % (dtr, rts))
                 bus = on_the_bus(hold)
                 hold.close()
                 want = (1 if dtr == "on" else 0) | (2 if rts == "on" else 0)
@@ -128,6 +135,7 @@ def held_writes(guest, results):
         wrote = guest.console.wait_for(r"^@@(WROTE|RAISED|STATUS).*\n", mark, 60)
         got = guest.console.wait_for(r"^@@FAR-GOT .*\n", mark, 60)
         text = hold.close()
+        far_end_gone(guest)
         check(hold.state["crtscts"] == "1", "the driver holds %s" % hold.state)
         check(pending, "the write completed while the far end did not read:\n" + text)
         check(wrote.group(1) == "WROTE", wrote.group(0))
@@ -142,7 +150,7 @@ def held_writes(guest, results):
         raised = guest.console.wait_for(r"^@@(RAISED|WROTE).*\n", mark, 60)
         raised_after = time.monotonic() - closed_at
         text = hold.close()
-        guest.run("kill -9 $(cat /tmp/far.pid)")
+        far_end_gone(guest, kill=True)
         check(int(took.group(1)) < 1000, "the close took %s ms" % took.group(1))
         check(re.search(r"^@@RAISED after=\d+ .*GetLastError\(\) = 0x3e3\)$", raised.group(0), re.M),
               "the write did not end as aborted:\n" + text)
@@ -187,7 +195,8 @@ class AcmPlug:
         return self.guest.console.wait_for(r"^@@(RAISED|SENT|STATUS) .*\n", writing, 60)
 
     def after(self):
-        self.guest.run("kill -9 $(cat /tmp/far.pid) 2>/dev/null; %s" % PLUG)
+        far_end_gone(self.guest, kill=True)
+        self.guest.run(PLUG)
         wait_for_tty(self.guest, self.tty)
 
 
