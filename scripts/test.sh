@@ -21,7 +21,7 @@ cmake --preset default -DQEV_BUILD_TESTS=ON -DQEV_WARNINGS_AS_ERRORS=ON
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
-echo "== Real drivers: the shipped library on Linux's own 8250 and FTDI drivers in one QEMU guest"
+echo "== Real drivers: the shipped library on Linux's own 8250, FTDI and CDC-ACM drivers in one QEMU guest"
 bash scripts/install-deps.sh qemu-system-x86 busybox-static cpio
 ctest --preset drivers
 
