@@ -27,9 +27,8 @@ def far_end_started(hold, mode, count, option=""):
 
 
 def far_end_gone(guest, kill=False):
-    """Until the far end has ended (killed first when asked), and a second after: a line sent
-    to the guest's shell just as it ends was seen lost."""
-    guest.run("%swhile kill -0 $(cat /tmp/far.pid) 2>/dev/null; do sleep 0.1; done; sleep 1"
+    """Until the far end has ended (killed first when asked)."""
+    guest.run("%swhile kill -0 $(cat /tmp/far.pid) 2>/dev/null; do sleep 0.1; done"
               % ("kill -9 $(cat /tmp/far.pid); " if kill else ""))
 
 
@@ -54,7 +53,7 @@ def on_the_bus(hold):
 
 def untouched(guest, results, when="since it was plugged in"):
     with results.case("cdc_acm untouched %s: an open that marks only the rate takes every byte value" % when):
-        guest.run("rm -f /tmp/ready; qev-probe far %s send 300 --after /tmp/ready > /dev/null &" % FAR)
+        guest.run("rm -f /tmp/ready; (qev-probe far %s send 300 --after /tmp/ready > /dev/null &)" % FAR)
         receive_exact(guest, ACM, 300, "--baud 115200", lambda data: None)
 
 
@@ -118,7 +117,7 @@ def data_both_ways(guest, results):
         check(status == 0 and "@@SENT %d" % DATA_SIZE in text, text)
         check("@@FAR-GOT %d exact" % DATA_SIZE in text, text)
     with results.case("cdc_acm: 16 KiB in through QEV_UART_Read, byte-exact"):
-        guest.run("rm -f /tmp/ready; qev-probe far %s send %d --after /tmp/ready > /dev/null &" % (FAR, DATA_SIZE))
+        guest.run("rm -f /tmp/ready; (qev-probe far %s send %d --after /tmp/ready > /dev/null &)" % (FAR, DATA_SIZE))
         receive_exact(guest, ACM, DATA_SIZE, settings, lambda data: None)
 
 
@@ -174,7 +173,7 @@ class AcmPlug:
         self.guest = guest
 
     def start(self):
-        return self.guest.start("rm -f /tmp/ready; (while [ ! -e /tmp/ready ]; do sleep 0.1; done; sleep 2; %s) & "
+        return self.guest.start("rm -f /tmp/ready; ((while [ ! -e /tmp/ready ]; do sleep 0.1; done; sleep 2; %s) &); "
                                 "QEV_PROBE_READY=/tmp/ready qev-probe unplug %d %s" % (UNPLUG, NUMBER[ACM], self.tty))
 
     def unplug_reading(self):

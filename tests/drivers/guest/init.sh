@@ -34,10 +34,19 @@ while { [ ! -e /dev/ttyUSB0 ] || [ ! -e /dev/ttyACM0 ]; } && [ "$n" -lt 100 ]; d
 bus=$(cat /sys/class/tty/ttyACM0/device/../busnum 2>/dev/null)
 # Started from a subshell: no job of this shell, which a "wait" would wait for.
 [ -n "$bus" ] && (cat /sys/kernel/debug/usb/usbmon/${bus}u > /tmp/usbmon.log &)
-stty -echo
-echo "@@READY"
-while IFS= read -r line; do
-    eval "$line"
-    # On a line of its own even after output that ends without a line break.
-    printf '\n@@RC %d\n' "$?"
-done
+# The runner's lines are read by a shell of their own: a process that ends while that shell
+# reads a line interrupts the read with SIGCHLD, and busybox's read then loses what it had
+# taken of the line. Processes left running by a line (the gadget's far end, the library's
+# closer) end as children of this init instead; a line's own background job is waited for
+# within the line or started in a subshell.
+serve() {
+    stty -echo
+    echo "@@READY"
+    while IFS= read -r line; do
+        eval "$line"
+        # On a line of its own even after output that ends without a line break.
+        printf '\n@@RC %d\n' "$?"
+    done
+}
+serve </dev/console >/dev/console 2>&1 &
+while true; do wait; sleep 1; done
