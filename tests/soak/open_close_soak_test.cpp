@@ -3,6 +3,7 @@
 // descriptors and as much heap as before, and the backend holds none of the objects.
 #include "soak_support.h"
 
+#include "platform/posix/base/event.h"
 #include "posix/pty_pair.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ bool Cycle(const testsupport::PtyPair& pty) {
 
     EXPECT_TRUE(platform::CloseHandle(event));
     EXPECT_TRUE(platform::CloseHandle(port));
-    EXPECT_EQ(posix::Find(event), nullptr);
+    EXPECT_FALSE(posix::IsEvent(event));
     EXPECT_TRUE(testsupport::Released(port, portObject)) << "the port outlived its handle";
     return !::testing::Test::HasFailure();
 }

@@ -5,7 +5,7 @@
 
 #include "QEV_SDK_Uart.h"
 #include "platform/api.h"
-#include "platform/posix/base/handles.h"
+#include "platform/posix/serial/serial_port.h"
 
 #include <cstdint>
 #include <dirent.h>
@@ -38,12 +38,12 @@ inline std::size_t HeapInUse() { return ::mallinfo2().uordblks; }
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 inline bool LeaksFound() { return __lsan_do_recoverable_leak_check != nullptr && __lsan_do_recoverable_leak_check() != 0; }
 
-// The backend's object behind a handle, held weakly: expired once nothing, the handle
-// registry included, keeps the object.
-inline std::weak_ptr<posix::Object> Track(HANDLE handle) { return posix::Find(handle); }
+// The backend's port behind a handle, held weakly: expired once nothing, the table of open
+// ports included, keeps the object.
+inline std::weak_ptr<posix::SerialPort> Track(HANDLE handle) { return posix::SerialPort::Find(handle); }
 
-inline bool Released(HANDLE handle, const std::weak_ptr<posix::Object>& object) {
-    return posix::Find(handle) == nullptr && object.expired();
+inline bool Released(HANDLE handle, const std::weak_ptr<posix::SerialPort>& object) {
+    return posix::SerialPort::Find(handle) == nullptr && object.expired();
 }
 
 // `size` bytes from a xorshift generator: no stretch of it repeats at a short period, so

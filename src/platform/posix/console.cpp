@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cwchar>
-#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -65,24 +64,18 @@ HANDLE GetStdHandle(DWORD which) {
         case STD_ERROR_HANDLE: fd = 2; break;
         default: return posix::Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     }
-    try {
-        // Registered again should someone have closed it. A stream the process lacks still
-        // has its handle; SetConsoleMode finds no terminal behind it.
-        return posix::Register(posix::StandardStream(fd));
-    } catch (const std::bad_alloc&) {
-        return posix::Fail(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
-    }
+    return posix::OpenStandardStream(fd);
 }
 
 BOOL SetConsoleMode(HANDLE console, DWORD mode) {
-    std::shared_ptr<posix::StdStream> stream = posix::Find<posix::StdStream>(console);
+    const posix::StdStream* stream = posix::FindStandardStream(console);
     termios current{};
     // Anything but a terminal is no console: a pipe, a file, a closed descriptor.
-    if (!stream || ::tcgetattr(stream->Fd(), &current) != 0) return posix::Fail(ERROR_INVALID_HANDLE);
-    if (!posix::ConsoleModeIsValid(stream->Input(), mode)) return posix::Fail(ERROR_INVALID_PARAMETER);
-    const termios next = posix::ApplyConsoleMode(current, stream->Input(), mode);
+    if (stream == nullptr || ::tcgetattr(stream->fd, &current) != 0) return posix::Fail(ERROR_INVALID_HANDLE);
+    if (!posix::ConsoleModeIsValid(stream->input, mode)) return posix::Fail(ERROR_INVALID_PARAMETER);
+    const termios next = posix::ApplyConsoleMode(current, stream->input, mode);
     if (next.c_lflag == current.c_lflag && next.c_oflag == current.c_oflag) return TRUE;
-    if (const int error = posix::SetTerminal(stream->Fd(), next)) return posix::FailFromErrno(error);
+    if (const int error = posix::SetTerminal(stream->fd, next)) return posix::FailFromErrno(error);
     return TRUE;
 }
 

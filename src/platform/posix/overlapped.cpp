@@ -4,7 +4,6 @@
 #include "platform/posix/base/errors.h"
 #include "platform/posix/base/event.h"
 #include "platform/posix/base/fine_timer_slack.h"
-#include "platform/posix/base/handles.h"
 #include "platform/posix/serial/abandoned_requests.h"
 #include "platform/posix/serial/serial_port.h"
 
@@ -20,12 +19,12 @@ using posix::SerialPort;
 // Null with the last-error value set when the request cannot start.
 std::shared_ptr<SerialPort> Prepare(HANDLE port, const void* buffer, DWORD size, DWORD* done,
                                     const OVERLAPPED* overlapped) {
-    std::shared_ptr<SerialPort> found = posix::Find<SerialPort>(port);
+    std::shared_ptr<SerialPort> found = SerialPort::Find(port);
     if (!found) return posix::Fail(ERROR_INVALID_HANDLE, nullptr);
     // Ports are opened for overlapped use only, where every request needs its OVERLAPPED.
     if (overlapped == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER, nullptr);
     if (buffer == nullptr && size > 0) return posix::Fail(ERROR_NOACCESS, nullptr);
-    if (overlapped->hEvent != nullptr && !posix::Find<posix::Event>(overlapped->hEvent)) {
+    if (overlapped->hEvent != nullptr && !posix::IsEvent(overlapped->hEvent)) {
         return posix::Fail(ERROR_INVALID_HANDLE, nullptr);
     }
     if (done != nullptr) *done = 0;
@@ -40,7 +39,8 @@ HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL, BOOL, const WCHAR* name) {
     // A named event is shared between processes on Windows; there is nothing to share it with.
     if (name != nullptr) return posix::Fail<HANDLE>(ERROR_NOT_SUPPORTED, nullptr);
     try {
-        return posix::Register(posix::Event::Create());
+        const HANDLE event = posix::CreateEvent();
+        return event != nullptr ? event : posix::Fail<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     } catch (const std::bad_alloc&) {
         return posix::Fail<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }
@@ -60,7 +60,7 @@ BOOL WriteFile(HANDLE port, const void* buffer, DWORD toWrite, DWORD* written, O
 
 BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred, BOOL wait) {
     if (overlapped == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
-    std::shared_ptr<SerialPort> p = posix::Find<SerialPort>(port);
+    std::shared_ptr<SerialPort> p = SerialPort::Find(port);
     SerialPort::Completion c{SerialPort::Completion::State::Unknown, {0, ERROR_SUCCESS}};
     if (p) c = p->Await(overlapped, wait != FALSE);
     if (c.state == SerialPort::Completion::State::Unknown) {

@@ -1,24 +1,22 @@
 // Event objects: the completion signal of an overlapped request. No call of this backend
 // waits on an event (GetOverlappedResult performs the request itself), so an event holds no
 // state: manual-reset or not, set or not, it is a handle that an OVERLAPPED names, and a
-// request whose hEvent names none is refused.
+// request whose hEvent names none is refused. An event is a place in a table of flags, taken
+// and given back without a lock; every read and write takes one and gives it back.
 #pragma once
 
-#include "platform/posix/base/handles.h"
-
-#include <memory>
+#include "platform/types.h"
 
 namespace posix {
 
-class Event : public Object {
-public:
-    static constexpr Kind kKind = Kind::Event;
-    Event();
+// The handle of a new event, in the first free place; null when every place is taken.
+// Throws std::bad_alloc.
+HANDLE CreateEvent();
 
-    // A new event, or a closed one given back with Recycle.
-    static std::shared_ptr<Event> Create();
-    // Takes back a closed event for the next Create.
-    static void Recycle(std::shared_ptr<Event> event);
-};
+// Whether a handle names an event that is open.
+bool IsEvent(HANDLE handle);
+
+// CloseHandle of an event: false when the handle names none.
+bool CloseEvent(HANDLE handle);
 
 }  // namespace posix

@@ -36,17 +36,25 @@ bool DropUnsentOutput(int fd) {
     return ::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0;
 }
 
+// The ports of this load, by descriptor.
+DescriptorTable<SerialPort> openPorts;
+
 // Sessions a forked child replaced. Never destroyed: threads that the child does not have may
 // have held their locks, or waited on them, at the fork. Kept where the leak checker sees them.
 std::atomic<void*> retired{nullptr};
 
 }  // namespace
 
-std::shared_ptr<SerialPort> SerialPort::Open(const std::string& path, DWORD& error) {
+HANDLE SerialPort::Open(const std::string& path, DWORD& error) {
     UniqueFd tty(OffStandardStreams(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)));
     LineAttributes device{};
     if (!tty.Valid() || !ReadLineAttributes(tty.Get(), device)) {
         error = WindowsErrorFromErrno(errno);
+        return nullptr;
+    }
+    // A descriptor beyond the table's places is one of more than a default system allows.
+    if (tty.Get() >= DescriptorTable<SerialPort>::kDescriptors) {
+        error = ERROR_TOO_MANY_OPEN_FILES;
         return nullptr;
     }
     UniqueFd wake = OpenWakeDescriptor();
@@ -63,13 +71,29 @@ std::shared_ptr<SerialPort> SerialPort::Open(const std::string& path, DWORD& err
         return nullptr;
     }
     session->kept = InitialKept(device, ReadModemLines(port->tty_.Get()));
+    const HANDLE handle = port->Handle();
+    openPorts.Add(port->tty_.Get(), port);
     port->handedOut_ = true;
-    return port;
+    return handle;
+}
+
+std::shared_ptr<SerialPort> SerialPort::Find(HANDLE handle) { return openPorts.Find(handle); }
+
+bool SerialPort::Close(HANDLE handle) {
+    std::shared_ptr<SerialPort> port = openPorts.Find(handle);
+    if (!port) return CloseLeftOpen(handle);
+    // A port's requests end, and it lets go of the tty, before its handle goes: a waiter
+    // finds either the port or its abandoned request, never neither, however close it comes
+    // to the close; and a handle that names no port of the table names none that is still
+    // held, or still being closed, here. Another thread's close may have come first.
+    if (!port->EndRequests()) return false;
+    port->Shutdown();
+    openPorts.Remove(handle);
+    return true;
 }
 
 SerialPort::SerialPort(UniqueFd tty, UniqueFd wake)
-    : Object(kKind, DescriptorHandle(tty.Get())),
-      tty_(std::move(tty)),
+    : tty_(std::move(tty)),
       session_(new Session(ForkGeneration(), std::move(wake))) {}
 
 SerialPort::~SerialPort() {
@@ -303,7 +327,7 @@ void SerialPort::Shutdown() {
 bool SerialPort::CloseLeftOpen(HANDLE handle) {
     const int fd = DescriptorOf(handle);
     if (fd < 0) return false;
-    // A port of this load is in the registry until its close has let it go, and one of an
+    // A port of this load is in the table until its close has let it go, and one of an
     // earlier load keeps the lock that this process took through this very descriptor.
     if (!ExclusiveUse::HeldThrough(fd)) return false;
     ExclusiveUse::ReleaseLeft(fd);

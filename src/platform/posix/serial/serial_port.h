@@ -17,24 +17,32 @@
 
 namespace posix {
 
-class SerialPort : public Object {
+class SerialPort {
 public:
-    static constexpr Kind kKind = Kind::Port;
+    // Opens the device node, takes it for exclusive use and makes its line binary, and
+    // returns the handle that finds the port from now until its close; null with the Windows
+    // code in `error` when that fails. Throws std::bad_alloc.
+    static HANDLE Open(const std::string& path, DWORD& error);
 
-    // Opens the device node, takes it for exclusive use and makes its line binary; null with
-    // the Windows code in `error` when that fails. Throws std::bad_alloc.
-    static std::shared_ptr<SerialPort> Open(const std::string& path, DWORD& error);
+    // The open port behind a handle; null for any other value.
+    static std::shared_ptr<SerialPort> Find(HANDLE handle);
+
+    // CloseHandle of a port's handle: ends its requests, lets go of the tty and of the
+    // handle. A handle that names no port of this load closes the port when it is one that
+    // this process opened through an earlier load of the library and left open at its
+    // unload, which a Windows handle outlives. False for any other value, and for a port
+    // that another thread's close took first.
+    static bool Close(HANDLE handle);
 
     SerialPort(UniqueFd tty, UniqueFd wake);
     // A port never closed (the library unloaded, or the process ends, with its handle open)
     // leaves its tty open and held: the handle stays the host's, as on Windows, and no
-    // later port can take its handle's value until CloseLeftOpen closes it.
-    ~SerialPort() override;
+    // later port can take its handle's value until Close closes it.
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
 
-    // CloseHandle of a handle that names no port of this load: closes the port when it is one
-    // that this process opened through an earlier load of the library and left open at its
-    // unload, which a Windows handle outlives. False for any other value.
-    static bool CloseLeftOpen(HANDLE handle);
+    HANDLE Handle() const { return DescriptorHandle(tty_.Get()); }
 
     // Each returns ERROR_SUCCESS or the Windows code of the failure.
     DWORD SetQueues(DWORD input, DWORD output);  // advisory: nothing to carry out
@@ -55,16 +63,17 @@ public:
     // incomplete. Unknown for an OVERLAPPED this port has no request for.
     Completion Await(OVERLAPPED* overlapped, bool wait);
 
-    // CloseHandle, while the handle still finds the port: ends every request of this process.
+private:
+    // Close, while the handle still finds the port: ends every request of this process.
     // Those being performed end at once with ERROR_OPERATION_ABORTED; those not yet waited for
     // are abandoned (see abandoned_requests.h). No request starts after it. False when the
     // port was closed already.
     bool EndRequests();
-    // CloseHandle, after EndRequests: returns when no request of this process touches the
-    // line any more and the tty is free for the next open.
+    // Close, after EndRequests: returns when no request of this process touches the line any
+    // more and the tty is free for the next open.
     void Shutdown();
+    static bool CloseLeftOpen(HANDLE handle);
 
-private:
     struct Request {
         OVERLAPPED* overlapped;
         bool writes;

@@ -1,27 +1,27 @@
 // The process's standard streams as handles, and setting the terminal behind one.
 #pragma once
 
-#include "platform/posix/base/handles.h"
+#include "platform/types.h"
 
-#include <memory>
 #include <termios.h>
 
 namespace posix {
 
-class StdStream : public Object {
-public:
-    static constexpr Kind kKind = Kind::Stream;
-    StdStream(int fd, bool input) : Object(kKind), fd_(fd), input_(input) {}
-    int Fd() const { return fd_; }
-    bool Input() const { return input_; }
-
-private:
-    int fd_;
-    bool input_;
+struct StdStream {
+    int fd;
+    bool input;
 };
 
-// The stream object of descriptor 0, 1 or 2, the same one on every call.
-std::shared_ptr<StdStream> StandardStream(int fd);
+// The handle of descriptor 0, 1 or 2, the same on every call, which names its stream from
+// now until a CloseHandle of it. A stream the process lacks still has its handle.
+HANDLE OpenStandardStream(int fd);
+
+// The stream a handle names; null for any other value, and for a stream's closed handle.
+const StdStream* FindStandardStream(HANDLE handle);
+
+// CloseHandle of a stream's handle: false when it names none. The descriptor stays with the
+// runtime, whose streams still use it.
+bool CloseStandardStream(HANDLE handle);
 
 // tcsetattr(TCSANOW) as a console program may do it from the background: 0 or errno.
 int SetTerminal(int fd, const termios& attributes);
