@@ -75,6 +75,11 @@ TEST(SetConsoleMode, OnATerminalSetsTheModesTheLibraryAsksFor) {
         if (platform::GetLastError() != ERROR_INVALID_PARAMETER) return 12;
         tcgetattr(0, &t);
         if ((t.c_lflag & ICANON) == 0) return 13;
+        // A closed stream handle names nothing until GetStdHandle hands it out again.
+        if (!platform::CloseHandle(in)) return 14;
+        if (platform::SetConsoleMode(in, ENABLE_PROCESSED_INPUT) || platform::CloseHandle(in)) return 15;
+        if (platform::GetStdHandle(STD_INPUT_HANDLE) != in) return 16;
+        if (!platform::SetConsoleMode(in, ENABLE_PROCESSED_INPUT) || !platform::SetConsoleMode(out, 0)) return 17;
         return 0;
     });
     EXPECT_EQ(run.exitCode, 0) << run.output;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -100,6 +101,31 @@ TEST(InvalidHandles, CloseHandleAndSetConsoleModeRefuseWhatIsNotTheirs) {
     const HANDLE port = p.port;
     p.close();
     ExpectAllRefused({{"a closed port", port}}, {{"CloseHandle", [](HANDLE h) { return platform::CloseHandle(h); }}});
+}
+
+// More events than one block of the event table holds: each its own handle, each open until
+// its close, and each refused once closed.
+TEST(InvalidHandles, ManyEventsAreDistinctAndEachClosesOnce) {
+    std::vector<HANDLE> events(5000);
+    for (HANDLE& e : events) e = platform::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::vector<HANDLE> sorted = events;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    EXPECT_EQ(std::count(events.begin(), events.end(), nullptr), 0);
+    testsupport::PortOnPty p;
+    const char byte = 'x';
+    for (std::size_t i = 0; i < events.size(); i += 999) {
+        OVERLAPPED ov{};
+        ov.hEvent = events[i];
+        EXPECT_EQ(testsupport::Await(p.port, ov, platform::WriteFile(p.port, &byte, 1, nullptr, &ov)).error,
+                  ERROR_SUCCESS);
+    }
+    for (HANDLE e : events) EXPECT_TRUE(platform::CloseHandle(e));
+    for (HANDLE e : events) EXPECT_FALSE(platform::CloseHandle(e));
+    OVERLAPPED ov{};
+    ov.hEvent = events.back();
+    EXPECT_FALSE(platform::WriteFile(p.port, &byte, 1, nullptr, &ov));
+    EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 }  // namespace
