@@ -87,8 +87,10 @@ bool SerialPort::Close(HANDLE handle) {
     // to the close; and a handle that names no port of the table names none that is still
     // held, or still being closed, here. Another thread's close may have come first.
     if (!port->EndRequests()) return false;
-    port->Shutdown();
+    const int detach = port->Shutdown();
     openPorts.Remove(handle);
+    // Only once the handle is gone: the descriptor's number is free for the next port after it.
+    if (detach >= 0) CloseDetached(detach);
     return true;
 }
 
@@ -311,17 +313,17 @@ bool SerialPort::EndRequests() {
     return true;
 }
 
-void SerialPort::Shutdown() {
+int SerialPort::Shutdown() {
     DWORD error = ERROR_SUCCESS;
     Session* s = Current(error);
-    if (s == nullptr) return;
+    if (s == nullptr) return -1;
     std::unique_lock<std::mutex> lock(s->mutex);
     s->idle.wait(lock, [&] { return s->running == 0; });
     // Only what this process's own write left: another holder's output is not this close's.
     const bool kept = s->endedWrite && DropUnsentOutput(tty_.Get());
     exclusive_.Release(tty_.Get());
     // What the driver still keeps would hold the last close for its closing wait.
-    if (kept) CloseDetached(tty_.Release());
+    return kept ? tty_.Release() : -1;
 }
 
 bool SerialPort::CloseLeftOpen(HANDLE handle) {

@@ -70,8 +70,10 @@ private:
     // port was closed already.
     bool EndRequests();
     // Close, after EndRequests: returns when no request of this process touches the line any
-    // more and the tty is free for the next open.
-    void Shutdown();
+    // more and the tty is free for the next open; with the descriptor that Close must close
+    // without waiting for the driver (see detached_close.h) when the driver still keeps
+    // output, -1 otherwise.
+    int Shutdown();
     static bool CloseLeftOpen(HANDLE handle);
 
     struct Request {
