@@ -1,5 +1,5 @@
 // Where threads meet on one port: a request ended by a close from another thread, a read and
-// a write waiting at once, a read ended by the peer hanging up; and on the interface list, a
+// a write waiting at once, a second write waiting its turn, a read ended by the peer hanging up; and on the interface list, a
 // size query on one thread and the list query on another. These run again under
 // ThreadSanitizer (label concurrency).
 #include "platform/linux/devices/device_interfaces.h"
@@ -64,6 +64,34 @@ TEST(Close, AWaitingWriteEndsAbortedWhenAnotherThreadClosesThePort) {
     const Outcome o = writer.join();
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.error, ERROR_OPERATION_ABORTED);
+}
+
+// A second write on the handle waits for the first to end before any of its bytes go out
+// (on a futex, not on the line); a close ends both, the one waiting its turn too.
+TEST(Concurrency, ASecondWriteWaitsItsTurnAndACloseEndsBoth) {
+    Watchdog dog("two writes on one handle");
+    PortOnPty p;
+    StopOutput(p);
+    Requester first([&] { return WriteOnce(p.port, "first"); });
+    ASSERT_TRUE(BlockedInPoll(first.tid()));
+    Requester second([&] { return WriteOnce(p.port, "second"); });
+    ASSERT_TRUE(BlockedIn(second.tid(), SYS_futex));
+    p.pty.send(std::string(1, kXon));
+    EXPECT_TRUE(first.join().ok);
+    EXPECT_TRUE(second.join().ok);
+    EXPECT_EQ(p.pty.receive(11), "firstsecond");
+
+    StopOutput(p);
+    Requester held([&] { return WriteOnce(p.port, "held"); });
+    ASSERT_TRUE(BlockedInPoll(held.tid()));
+    Requester waiting([&] { return WriteOnce(p.port, "waiting"); });
+    ASSERT_TRUE(BlockedIn(waiting.tid(), SYS_futex));
+    p.close();
+    for (Requester* r : {&held, &waiting}) {
+        const Outcome o = r->join();
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.error, ERROR_OPERATION_ABORTED);
+    }
 }
 
 // A request that ReadFile or WriteFile started ends aborted when a close on another thread

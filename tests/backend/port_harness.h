@@ -112,18 +112,21 @@ inline void StopOutput(PortOnPty& p) {
 
 inline pid_t ThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
-// Waits until the thread is blocked in ppoll, which is where a request waits for its line.
-inline bool BlockedInPoll(pid_t tid, std::chrono::seconds limit = std::chrono::seconds(10)) {
+// Waits until the thread is blocked in the system call `call`.
+inline bool BlockedIn(pid_t tid, long call, std::chrono::seconds limit = std::chrono::seconds(10)) {
     const std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream in(path);
         long number = -1;
-        if (in >> number && number == SYS_ppoll) return true;
+        if (in >> number && number == call) return true;
         std::this_thread::yield();
     }
     return false;
 }
+
+// ppoll is where a request waits for its line.
+inline bool BlockedInPoll(pid_t tid) { return BlockedIn(tid, SYS_ppoll); }
 
 // Ends the test process when a test hangs past its limit, naming what hung: every wait in
 // these tests is bounded, a blocked join included.

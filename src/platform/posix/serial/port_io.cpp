@@ -99,7 +99,8 @@ Transfer ReadFromLine(int tty, int wake, unsigned char* buffer, DWORD size, cons
 }
 
 Transfer WriteToLine(int tty, int wake, const unsigned char* data, DWORD size, const std::optional<Duration>& total) {
-    const Clock::time_point start = Clock::now();
+    // Only a total time-out needs the time the write took (the library's writes have none).
+    const Clock::time_point start = total ? Clock::now() : Clock::time_point{};
     DWORD sent = 0;
     bool hungUp = false;
     while (sent < size) {

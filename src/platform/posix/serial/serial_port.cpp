@@ -271,20 +271,26 @@ SerialPort::Completion SerialPort::Await(OVERLAPPED* overlapped, bool wait) {
     ++s->running;
     // Performed on a copy: the vector may move its elements while the lock is not held.
     const Request request = *it;
-    lock.unlock();
-
-    const Transfer transfer = Perform(*s, request);
-
-    lock.lock();
+    // A request waiting its turn is woken when the one before it ends, which a close makes
+    // it do at once.
+    bool& busy = request.writes ? s->writing : s->reading;
+    s->turn.wait(lock, [&] { return !busy || s->closed; });
+    Transfer transfer{0, ERROR_OPERATION_ABORTED};
+    if (!s->closed) {
+        busy = true;
+        lock.unlock();
+        transfer = Perform(*s, request);
+        lock.lock();
+        busy = false;
+        s->turn.notify_all();
+    }
     s->requests.erase(FindRequest(*s, overlapped));
     // Only a shutdown waits for the port to fall idle.
     if (--s->running == 0 && s->closed) s->idle.notify_all();
     return {Completion::State::Finished, transfer};
 }
 
-Transfer SerialPort::Perform(Session& s, const Request& request) {
-    std::lock_guard<std::mutex> turn(request.writes ? s.writeTurn : s.readTurn);
-    if (s.closed) return {0, ERROR_OPERATION_ABORTED};
+Transfer SerialPort::Perform(const Session& s, const Request& request) const {
     if (!request.writes) {
         return ReadFromLine(tty_.Get(), s.wake.Get(), request.into, request.size,
                             PlanRead(request.timeouts, request.size));

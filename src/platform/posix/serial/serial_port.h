@@ -105,8 +105,9 @@ private:
         COMMTIMEOUTS timeouts{};
         std::vector<Request> requests;
         // One read and one write at a time; a second of either kind waits its turn.
-        std::mutex readTurn;
-        std::mutex writeTurn;
+        bool reading = false;
+        bool writing = false;
+        std::condition_variable turn;
     };
 
     // The calling process's session; null, with the Windows code in `error`, when a forked
@@ -116,7 +117,8 @@ private:
     static void Retire(Session* session);
 
     DWORD Start(Session& session, Request request);
-    Transfer Perform(Session& session, const Request& request);
+    // Outside the session's lock, with the turn of its kind taken.
+    Transfer Perform(const Session& session, const Request& request) const;
     static std::vector<Request>::iterator FindRequest(Session& session, const OVERLAPPED* overlapped);
 
     UniqueFd tty_;
