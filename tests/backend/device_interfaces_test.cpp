@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What may happen to a port between a listing and the property reads that follow it on the
 // same thread, and what its port name read must then answer. Whatever the thread's listing
-// saw, every property of every port must read as on a thread that listed nothing.
+// saw, every property of every port must read as on a thread that listed nothing, and so
+// must they after a second listing that took over from the first.
 struct ChangeBeforeReads {
     const char* name;
     std::function<void(SysfsTree&)> change;
@@ -219,13 +220,24 @@ TEST_P(ReadsAfterAChange, AnswerAsAFreshLookWould) {
     readAll();
     GetParam().change(tree);
     const std::vector<PropertyRead> afterListing = readAll();
+    // Listed again: the new pass takes over what the first found of the entries it finds
+    // unchanged, container ids among them.
+    const Listing relisted = List(roots());
+    ASSERT_EQ(relisted.listResult, CR_SUCCESS);
+    std::vector<WString> scanned;  // by a pass with nothing to take over
+    for (const posix::SerialTty& tty : posix::ScanSerialTtys(roots())) scanned.push_back(W(tty.node));
+    EXPECT_EQ(relisted.buffer, MultiString(scanned));
+    const std::vector<PropertyRead> afterRelisting = readAll();
     std::vector<PropertyRead> fresh;
     std::thread([&] { fresh = readAll(); }).join();  // a thread with no listing of its own
-    ASSERT_EQ(afterListing.size(), fresh.size());
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-        EXPECT_EQ(afterListing[i].result, fresh[i].result) << "read " << i;
-        EXPECT_EQ(afterListing[i].type, fresh[i].type) << "read " << i;
-        EXPECT_EQ(afterListing[i].buffer, fresh[i].buffer) << "read " << i;
+    for (const std::vector<PropertyRead>* reads : {&afterListing, &afterRelisting}) {
+        const char* when = reads == &afterListing ? "after the listing, read " : "listed again, read ";
+        ASSERT_EQ(reads->size(), fresh.size());
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            EXPECT_EQ((*reads)[i].result, fresh[i].result) << when << i;
+            EXPECT_EQ((*reads)[i].type, fresh[i].type) << when << i;
+            EXPECT_EQ((*reads)[i].buffer, fresh[i].buffer) << when << i;
+        }
     }
     EXPECT_EQ(ReadProperty(roots(), node(GetParam().port), DEVPKEY_DeviceInterface_Serial_PortName, 1024).result,
               GetParam().portNameResult);

@@ -8,12 +8,12 @@
 #include "platform/posix/devices/name_based_guid.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -23,9 +23,14 @@ namespace {
 
 constexpr CONFIGRET kInvalidDeviceId = 0x1E;  // CR_INVALID_DEVICE_ID
 
+// The largest value: a port name of NAME_MAX bytes, each one unit at most, and its zero.
+constexpr std::size_t kMaxPropertyBytes = (NAME_MAX + 1) * sizeof(WCHAR);
+
+// A property's value, held where the call is made: a listing reads three of every port.
 struct Property {
     DEVPROPTYPE type;
-    std::vector<BYTE> value;
+    std::size_t size;
+    BYTE value[kMaxPropertyBytes];
 };
 
 bool SameKey(const DEVPROPKEY& a, const DEVPROPKEY& b) { return a.pid == b.pid && SameGuid(a.fmtid, b.fmtid); }
@@ -50,7 +55,7 @@ struct Listing {
             const std::size_t at = (next + step) % paths.size();
             if (paths[at] == path) {
                 next = at + 1;
-                return &scan.ttys[ttyOfPath[at]];
+                return scan.ttys[ttyOfPath[at]].get();
             }
         }
         return nullptr;
@@ -59,23 +64,33 @@ struct Listing {
 
 // Paths that each came from a listed tty, so a caller that took them from the list finds
 // its interface again. An interface is listed once: entries whose DEVNAMEs name the same
-// node, or whose names only differ in bytes that are not UTF-8, give one path.
-std::shared_ptr<const Listing> ListSerialPorts(const SysfsRoots& roots) {
+// node, or whose names only differ in bytes that are not UTF-8, give one path, the first's.
+// `earlier` is a pass of the same roots whose ports this one may take over (ScanTtyClass).
+std::shared_ptr<const Listing> ListSerialPorts(const SysfsRoots& roots, const Listing* earlier) {
     auto listing = std::make_shared<Listing>();
-    listing->scan = ScanTtyClass(roots);
-    std::set<WString> seen;
-    for (std::size_t i = 0; i < listing->scan.ttys.size(); ++i) {
-        WString path = InterfacePath(listing->scan.ttys[i].tty);
-        if (seen.insert(path).second) {
-            listing->paths.push_back(std::move(path));
-            listing->ttyOfPath.push_back(i);
-        }
+    listing->scan = ScanTtyClass(roots, earlier ? &earlier->scan : nullptr);
+    const std::size_t count = listing->scan.ttys.size();
+    std::vector<WString> paths(count);
+    for (std::size_t i = 0; i < count; ++i) paths[i] = InterfacePath(listing->scan.ttys[i]->tty);
+    // Sorted apart from the list, so that equal paths meet: a stable sort keeps the first of
+    // each run foremost.
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return paths[a] < paths[b]; });
+    std::vector<bool> repeated(count, false);
+    for (std::size_t i = 1; i < count; ++i) repeated[order[i]] = paths[order[i]] == paths[order[i - 1]];
+    listing->paths.reserve(count);
+    listing->ttyOfPath.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (repeated[i]) continue;
+        listing->paths.push_back(std::move(paths[i]));
+        listing->ttyOfPath.push_back(i);
     }
     return listing;
 }
 
 // The thread's latest pass over class/tty, kept for what the same thread asks next of the
-// same roots. A caller sizes its buffer with the size query and fills it with the list query
+// same roots, and for the next pass of any thread to take unchanged ports over from. A caller sizes its buffer with the size query and fills it with the list query
 // right after: that list query takes the size query's pass once, and only when a pass now
 // would find the same (ScanStillHolds), so a port that came or went in between is seen as by a
 // pass of its own. A property read answers from the pass once CheckEntry shows the port's
@@ -103,6 +118,13 @@ public:
     std::shared_ptr<const Listing> ForProperties(const SysfsRoots& roots) {
         const std::lock_guard<std::mutex> hold(lock_);
         return Mine(roots) ? kept_->listing : nullptr;
+    }
+
+    // The latest pass of the same roots, whichever thread made it: a new pass takes over
+    // from it only ports whose entries it finds as that pass saw them.
+    std::shared_ptr<const Listing> ToScanFrom(const SysfsRoots& roots) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return kept_ && kept_->sys == roots.sys && kept_->dev == roots.dev ? kept_->listing : nullptr;
     }
 
 private:
@@ -155,61 +177,79 @@ std::optional<HeldSerialTty> FindInterface(const SysfsRoots& roots, std::basic_s
     return std::nullopt;
 }
 
-// `device` is needed for the container id only: `openDevice` gives it, held.
-template <class OpenDevice>
-std::optional<Property> ReadProperty(const SysfsRoots& roots, const SerialTty& tty, const DEVPROPKEY& key,
-                                     OpenDevice openDevice) {
-    if (SameKey(key, DEVPKEY_DeviceInterface_Serial_PortName)) {
-        WString name;
-        Utf8ToUtf16(tty.name, false, name);
-        std::vector<BYTE> value((name.size() + 1) * sizeof(WCHAR), 0);
-        std::memcpy(value.data(), name.data(), name.size() * sizeof(WCHAR));
-        return Property{DEVPROP_TYPE_STRING, std::move(value)};
-    }
-    if (SameKey(key, DEVPKEY_Device_ContainerId)) {
-        const auto bytes =
-            GuidBytes(ContainerIdFromIdentity(ContainerIdentity(ReadDeviceChain(roots, tty, openDevice()))));
-        return Property{DEVPROP_TYPE_GUID, std::vector<BYTE>(bytes.begin(), bytes.end())};
-    }
-    if (SameKey(key, DEVPKEY_DeviceInterface_Restricted)) {
-        return Property{DEVPROP_TYPE_BOOLEAN, {MayReadWrite(tty.node) ? DEVPROP_FALSE : DEVPROP_TRUE}};
-    }
-    return std::nullopt;
+void SetGuid(const GUID& id, Property& out) {
+    const auto bytes = GuidBytes(id);
+    out.type = DEVPROP_TYPE_GUID;
+    out.size = bytes.size();
+    std::copy(bytes.begin(), bytes.end(), out.value);
 }
 
-// CR_NO_SUCH_DEVICE_INTERFACE or CR_NO_SUCH_VALUE, or CR_SUCCESS with the property in `out`.
-CONFIGRET Answer(std::optional<Property> property, Property& out) {
-    if (!property) return CR_NO_SUCH_VALUE;
-    out = std::move(*property);
-    return CR_SUCCESS;
+GUID ContainerOf(const SysfsRoots& roots, const SerialTty& tty, const std::optional<SysfsDir>& device) {
+    return ContainerIdFromIdentity(ContainerIdentity(ReadDeviceChain(roots, tty, device)));
+}
+
+// `device` is needed for the container id only: `openDevice` gives it, held.
+template <class OpenDevice>
+bool ReadProperty(const SysfsRoots& roots, const SerialTty& tty, const DEVPROPKEY& key, OpenDevice openDevice,
+                  Property& out) {
+    if (SameKey(key, DEVPKEY_DeviceInterface_Serial_PortName)) {
+        const std::optional<std::size_t> units = Utf8ToUtf16Length(tty.name, false);
+        if (!units || (*units + 1) * sizeof(WCHAR) > sizeof out.value) return false;
+        WCHAR name[kMaxPropertyBytes / sizeof(WCHAR)];
+        Utf8ToUtf16(tty.name, name);
+        name[*units] = 0;
+        out.type = DEVPROP_TYPE_STRING;
+        out.size = (*units + 1) * sizeof(WCHAR);
+        std::memcpy(out.value, name, out.size);
+        return true;
+    }
+    if (SameKey(key, DEVPKEY_Device_ContainerId)) {
+        SetGuid(ContainerOf(roots, tty, openDevice()), out);
+        return true;
+    }
+    if (SameKey(key, DEVPKEY_DeviceInterface_Restricted)) {
+        out.type = DEVPROP_TYPE_BOOLEAN;
+        out.size = 1;
+        out.value[0] = MayReadWrite(tty.node) ? DEVPROP_FALSE : DEVPROP_TRUE;
+        return true;
+    }
+    return false;
 }
 
 // From the thread's latest pass when the port's entry is as the pass saw it; the access check
-// and the container id's device chain are read afresh there too. Otherwise the interface is
-// looked up afresh.
+// is made afresh there too, and the container id derived from the device chain once for the
+// entry's life. Otherwise the interface is looked up afresh.
 CONFIGRET ReadInterfaceProperty(const SysfsRoots& roots, std::basic_string_view<WCHAR> path, const DEVPROPKEY& key,
                                 Property& out) {
     if (const std::shared_ptr<const Listing> pass = LatestPass().ForProperties(roots)) {
         if (const ScannedTty* scanned = pass->Find(path)) {
-            const EntryNow now = CheckEntry(roots, *scanned);
+            const EntryNow now = CheckEntry(roots, scanned->seen, scanned->tty.name);
             // The entry the kernel names after the node is gone, and with it the interface.
             if (now == EntryNow::Gone) return CR_NO_SUCH_DEVICE_INTERFACE;
-            if (now == EntryNow::Same) {
-                bool deviceHeld = true;
-                std::optional<Property> property = ReadProperty(roots, scanned->tty, key, [&] {
-                    std::optional<SysfsDir> device = SysfsDir::Open(scanned->tty.device);
-                    deviceHeld = device.has_value();
-                    return device;
-                });
+            if (now == EntryNow::Same && SameKey(key, DEVPKEY_Device_ContainerId)) {
+                if (const std::optional<GUID> kept = scanned->container.Get()) {
+                    SetGuid(*kept, out);
+                    return CR_SUCCESS;
+                }
                 // A device that went since the check is for a fresh look to tell.
-                if (deviceHeld) return Answer(std::move(property), out);
+                if (const std::optional<SysfsDir> device = SysfsDir::Open(scanned->tty.device)) {
+                    const GUID id = ContainerOf(roots, scanned->tty, device);
+                    scanned->container.Set(id);
+                    SetGuid(id, out);
+                    return CR_SUCCESS;
+                }
+            } else if (now == EntryNow::Same) {
+                return ReadProperty(roots, scanned->tty, key, [] { return std::optional<SysfsDir>(); }, out)
+                           ? CR_SUCCESS
+                           : CR_NO_SUCH_VALUE;
             }
         }
     }
     const std::optional<HeldSerialTty> held = FindInterface(roots, path);
     if (!held) return CR_NO_SUCH_DEVICE_INTERFACE;
-    return Answer(ReadProperty(roots, held->tty, key, [&]() -> const std::optional<SysfsDir>& { return held->device; }),
-                  out);
+    const bool read =
+        ReadProperty(roots, held->tty, key, [&]() -> const std::optional<SysfsDir>& { return held->device; }, out);
+    return read ? CR_SUCCESS : CR_NO_SUCH_VALUE;
 }
 
 bool AllDevices(const WCHAR* deviceId) { return deviceId == nullptr || deviceId[0] == 0; }
@@ -240,7 +280,7 @@ CONFIGRET InterfaceListSize(const SysfsRoots& roots, ULONG* length, const GUID* 
         return CR_SUCCESS;
     }
     return Guarded([&] {
-        std::shared_ptr<const Listing> listing = ListSerialPorts(roots);
+        std::shared_ptr<const Listing> listing = ListSerialPorts(roots, LatestPass().ToScanFrom(roots).get());
         const std::size_t units = ListUnits(listing->paths);
         if (units > std::numeric_limits<ULONG>::max()) return CR_FAILURE;
         *length = static_cast<ULONG>(units);
@@ -262,7 +302,7 @@ CONFIGRET InterfaceList(const SysfsRoots& roots, const GUID* interfaceClass, con
             return CR_SUCCESS;
         }
         if (!listing) {
-            listing = ListSerialPorts(roots);
+            listing = ListSerialPorts(roots, LatestPass().ToScanFrom(roots).get());
             LatestPass().Keep(roots, listing, false);
         }
         const std::vector<WString>& paths = listing->paths;
@@ -285,22 +325,20 @@ CONFIGRET InterfaceProperty(const SysfsRoots& roots, const WCHAR* deviceInterfac
     if (buffer == nullptr && *size != 0) return CR_INVALID_POINTER;
     if (flags != 0) return CR_INVALID_FLAG;
 
-    Property found{};
+    Property found;
     if (const CONFIGRET result =
             Guarded([&] { return ReadInterfaceProperty(roots, deviceInterface, *propertyKey, found); });
         result != CR_SUCCESS) {
         return result;
     }
-    const Property* property = &found;
 
-    // Property values are a few hundred bytes at most.
-    const auto needed = static_cast<ULONG>(property->value.size());
-    *propertyType = property->type;
+    const auto needed = static_cast<ULONG>(found.size);
+    *propertyType = found.type;
     if (buffer == nullptr || *size < needed) {
         *size = needed;
         return CR_BUFFER_SMALL;
     }
-    std::copy(property->value.begin(), property->value.end(), buffer);
+    std::copy(found.value, found.value + found.size, buffer);
     *size = needed;
     return CR_SUCCESS;
 }

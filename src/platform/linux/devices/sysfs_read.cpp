@@ -21,10 +21,6 @@ namespace {
 
 constexpr std::size_t kMaxAttribute = 64 * 1024;
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
 };
@@ -103,6 +99,36 @@ auto WithLinkTarget(int dir, const char* name, Use use) -> std::optional<decltyp
 }
 
 std::string Copy(std::string_view text) { return std::string(text); }
+
+// Calls `visit(name, inode)` for each entry of `dir` but "." and "..", in the order the
+// directory gives them, until it returns false; whether every entry was visited. The entries
+// come straight from getdents64 into the stack: no stream to allocate, no descriptor flags
+// asked and set again.
+template <class Visit>
+bool VisitEntries(const std::string& dir, Visit visit) {
+    UniqueFd fd(OffStandardStreams(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!fd.Valid()) {
+        FailUnlessNotThere(errno);
+        return false;
+    }
+    alignas(dirent64) char buffer[16 * 1024];
+    while (true) {
+        const ssize_t n = ::getdents64(fd.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            FailUnlessNotThere(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            if (!visit(name, static_cast<ino_t>(entry->d_ino))) return false;
+        }
+    }
+}
 
 std::optional<std::string> LibraryRealPath(const std::string& path) {
     const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
@@ -206,7 +232,11 @@ std::optional<std::string> SysfsDir::LinkTarget(const std::string& name) const {
     return WithLinkTarget(fd_.Get(), name.c_str(), Copy);
 }
 
-std::optional<EntryStamp> SysfsDir::Stamp(const std::string& name) const { return StampOf(fd_.Get(), name); }
+std::optional<EntryStamp> SysfsDir::Stamp(const std::string& name) const { return StampOf(fd_.Get(), name.c_str()); }
+
+bool SysfsDir::LinkTargetIs(const std::string& name, const std::optional<std::string>& expected) const {
+    return posix::LinkTargetIs(fd_.Get(), name.c_str(), expected);
+}
 
 std::optional<std::string> SysfsDir::LinkTargetName(const std::string& name) const {
     return WithLinkTarget(fd_.Get(), name.c_str(), [](std::string_view target) {
@@ -218,34 +248,36 @@ std::optional<std::string> SysfsDir::LinkTargetName(const std::string& name) con
 
 std::vector<DirectoryEntry> DirectoryEntries(const std::string& dir) {
     std::vector<DirectoryEntry> entries;
-    UniqueFd fd(OffStandardStreams(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
-    if (!fd.Valid()) {
-        FailUnlessNotThere(errno);
-        return entries;
-    }
-    const std::unique_ptr<DIR, DirCloser> stream(::fdopendir(fd.Get()));
-    if (!stream) throw LookupFailed(errno);  // it takes any directory; only memory can fail it
-    fd.Release();
     entries.reserve(128);  // a machine's ttys, virtual consoles among them, in one allocation
-    while (const dirent* entry = ::readdir(stream.get())) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") entries.push_back({std::string(name), entry->d_ino});
-    }
+    VisitEntries(dir, [&](std::string_view name, ino_t inode) {
+        entries.push_back({std::string(name), inode});
+        return true;
+    });
     return entries;
 }
 
-std::optional<EntryStamp> StampOf(int dir, const std::string& name) {
+bool DirectoryHolds(const std::string& dir, const std::vector<DirectoryEntry>& entries) {
+    std::size_t next = 0;
+    const bool whole = VisitEntries(dir, [&](std::string_view name, ino_t inode) {
+        if (next == entries.size() || entries[next].inode != inode || entries[next].name != name) return false;
+        ++next;
+        return true;
+    });
+    return whole && next == entries.size();
+}
+
+std::optional<EntryStamp> StampOf(int dir, const char* name) {
     struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         FailUnlessNotThere(errno);
         return std::nullopt;
     }
     return EntryStamp{st.st_ino, st.st_ctim};
 }
 
-bool LinkTargetIs(const std::string& path, const std::optional<std::string>& expected) {
+bool LinkTargetIs(int dir, const char* name, const std::optional<std::string>& expected) {
     const std::optional<bool> same =
-        WithLinkTarget(AT_FDCWD, path.c_str(), [&](std::string_view target) { return expected && target == *expected; });
+        WithLinkTarget(dir, name, [&](std::string_view target) { return expected && target == *expected; });
     return same ? *same : !expected;
 }
 

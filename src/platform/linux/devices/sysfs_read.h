@@ -67,8 +67,11 @@ public:
     // The target of the symlink `name` as written; nothing when it is not a symlink.
     std::optional<std::string> LinkTarget(const std::string& name) const;
 
-    // The stamp of the entry `name`, no final link followed.
+    // The stamp of the entry `name`, no final link followed; with errno telling why not.
     std::optional<EntryStamp> Stamp(const std::string& name) const;
+
+    // Whether `name` is a symlink whose target reads `expected` (for no `expected`: no symlink).
+    bool LinkTargetIs(const std::string& name, const std::optional<std::string>& expected) const;
 
     // The last component of the target of the symlink `name` (`subsystem` -> ../../bus/usb
     // gives "usb"); nothing when it is not a symlink.
@@ -94,12 +97,17 @@ struct DirectoryEntry {
 // cannot be read.
 std::vector<DirectoryEntry> DirectoryEntries(const std::string& dir);
 
+// Whether the directory `dir` gives exactly `entries`, in that order; read without keeping
+// what it gives.
+bool DirectoryHolds(const std::string& dir, const std::vector<DirectoryEntry>& entries);
+
 // The stamp of `name` in `dir` (or of the path `name` for AT_FDCWD), no final link followed;
 // nothing when it cannot be looked at, with errno telling why.
-std::optional<EntryStamp> StampOf(int dir, const std::string& name);
+std::optional<EntryStamp> StampOf(int dir, const char* name);
 
-// Whether `path` is a symlink whose target reads `expected`, or, for no `expected`, no symlink.
-bool LinkTargetIs(const std::string& path, const std::optional<std::string>& expected);
+// Whether `name` in `dir` (or the path `name` for AT_FDCWD) is a symlink whose target reads
+// `expected`, or, for no `expected`, no symlink.
+bool LinkTargetIs(int dir, const char* name, const std::optional<std::string>& expected);
 
 // Whether the calling user, by its effective ids, may open `path` for reading and writing.
 bool MayReadWrite(const std::string& path);

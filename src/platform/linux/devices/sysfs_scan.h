@@ -4,7 +4,10 @@
 #pragma once
 
 #include "platform/linux/devices/sysfs_read.h"
+#include "platform/types.h"
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,10 +35,34 @@ struct EntrySeen {
     std::optional<std::string> type;  // when the entry has one
 };
 
-// A serial tty as a pass found it, with what its entry looked like then.
+// A value derived once from what a pass found and kept with it, for any thread to fill and read.
+template <class T>
+class DerivedOnce {
+public:
+    std::optional<T> Get() const {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return value_;
+    }
+    void Set(const T& value) const {
+        const std::lock_guard<std::mutex> hold(lock_);
+        value_ = value;
+    }
+
+private:
+    mutable std::mutex lock_;
+    mutable std::optional<T> value_;
+};
+
+// A serial tty as a pass found it, with what its entry looked like then. A later pass that
+// finds the entry as it was (CheckEntry's three looks) takes this record over as it stands:
+// everything in it is fixed for the life of the entry.
 struct ScannedTty {
     SerialTty tty;
     EntrySeen seen;
+    // Filled by the first property read that derives it from the device chain. The chain
+    // hangs from the device the entry's link leads to: the same link on the same entry means
+    // the same devices, whose bus, type, vendor, product and serial number are fixed with them.
+    DerivedOnce<GUID> container;
 };
 
 // A `type` attribute a scan read: the one thing that decides whether an entry is a port and
@@ -50,7 +77,8 @@ struct TypeSeen {
 // One pass over class/tty: what it found, and what it saw on the way, from which a later look
 // can tell whether a pass now would find the same.
 struct TtyScan {
-    std::vector<ScannedTty> ttys;                // in natural order of the entry names
+    std::vector<std::shared_ptr<const ScannedTty>> ttys;  // in natural order of the entry names
+    std::vector<std::size_t> byName;             // indices into ttys, in byte order of the names
     std::vector<DirectoryEntry> entries;         // class/tty as the pass read it
     std::vector<DirectoryEntry> virtualEntries;  // devices/virtual/tty, whose entries it skipped
     std::vector<TypeSeen> types;                 // of the entries with a device, in the order read
@@ -58,8 +86,10 @@ struct TtyScan {
 
 // The entries registered under devices/virtual/tty are not looked at: a tty with no parent
 // device is always registered there (it has no `device` link and is no port), and most of
-// a machine's ttys are such virtual consoles.
-TtyScan ScanTtyClass(const SysfsRoots& roots);
+// a machine's ttys are such virtual consoles. A port `earlier` (an earlier scan of the same
+// roots) found is taken over from it when its entry is as that scan saw it; only entries it
+// did not find, or that changed, are read whole.
+TtyScan ScanTtyClass(const SysfsRoots& roots, const TtyScan* earlier = nullptr);
 
 // Whether a scan now would find what `scan` found: class/tty holds the same entries, none made
 // again, devices/virtual/tty the same, and every `type` the scan read reads the same. Every
@@ -83,10 +113,10 @@ std::optional<HeldSerialTty> FindSerialTty(const SysfsRoots& roots, const std::s
 
 // Whether the class/tty entry of a tty a pass found is as the pass saw it (Same), is no
 // longer there (Gone), or is there but may be another or elsewhere (Changed: a fresh look
-// decides). One fstatat and one readlink, and a read of `type` where the pass read one.
+// decides). One fstatat and one readlink, and first a read of `type` where the pass read one.
 // The pass took the stamp before it read anything else of the entry, so an entry made again
 // while the pass read it shows as Changed.
 enum class EntryNow { Same, Changed, Gone };
-EntryNow CheckEntry(const SysfsRoots& roots, const ScannedTty& scanned);
+EntryNow CheckEntry(const SysfsRoots& roots, const EntrySeen& seen, const std::string& name);
 
 }  // namespace posix
