@@ -105,15 +105,10 @@ std::string Copy(std::string_view text) { return std::string(text); }
 // come straight from getdents64 into the stack: no stream to allocate, no descriptor flags
 // asked and set again.
 template <class Visit>
-bool VisitEntries(const std::string& dir, Visit visit) {
-    UniqueFd fd(OffStandardStreams(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
-    if (!fd.Valid()) {
-        FailUnlessNotThere(errno);
-        return false;
-    }
+bool VisitEntries(int fd, Visit visit) {
     alignas(dirent64) char buffer[16 * 1024];
     while (true) {
-        const ssize_t n = ::getdents64(fd.Get(), buffer, sizeof buffer);
+        const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             FailUnlessNotThere(errno);
@@ -130,6 +125,36 @@ bool VisitEntries(const std::string& dir, Visit visit) {
     }
 }
 
+template <class Visit>
+bool VisitEntries(const std::string& dir, Visit visit) {
+    const UniqueFd fd(OffStandardStreams(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!fd.Valid()) {
+        FailUnlessNotThere(errno);
+        return false;
+    }
+    return VisitEntries(fd.Get(), visit);
+}
+
+std::vector<DirectoryEntry> EntriesOf(int fd) {
+    std::vector<DirectoryEntry> entries;
+    entries.reserve(128);  // a machine's ttys, virtual consoles among them, in one allocation
+    VisitEntries(fd, [&](std::string_view name, ino_t inode) {
+        entries.push_back({std::string(name), inode});
+        return true;
+    });
+    return entries;
+}
+
+bool HoldsExactly(int fd, const std::vector<DirectoryEntry>& entries) {
+    std::size_t next = 0;
+    const bool whole = VisitEntries(fd, [&](std::string_view name, ino_t inode) {
+        if (next == entries.size() || entries[next].inode != inode || entries[next].name != name) return false;
+        ++next;
+        return true;
+    });
+    return whole && next == entries.size();
+}
+
 std::optional<std::string> LibraryRealPath(const std::string& path) {
     const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
     if (!resolved) {
@@ -141,21 +166,35 @@ std::optional<std::string> LibraryRealPath(const std::string& path) {
 
 }  // namespace
 
-std::optional<SysfsDir> SysfsDir::Open(const std::string& path) {
-    UniqueFd fd(OffStandardStreams(::open(path.c_str(), kDirFlags)));
+std::optional<SysfsDir> SysfsDir::OpenWith(const std::string& path, int flags) {
+    UniqueFd fd(OffStandardStreams(::open(path.c_str(), flags)));
     if (!fd.Valid()) {
         FailUnlessNotThere(errno);
         return std::nullopt;
     }
-    const bool inSysfs = IsSysfs(fd.Get());
-    return SysfsDir(std::move(fd), path, inSysfs);
+    return SysfsDir(std::move(fd), path, Mount::Unknown);
 }
+
+std::optional<SysfsDir> SysfsDir::Open(const std::string& path) { return OpenWith(path, kDirFlags); }
+
+std::optional<SysfsDir> SysfsDir::OpenToList(const std::string& path) {
+    return OpenWith(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool SysfsDir::InSysfs() const {
+    if (mount_ == Mount::Unknown) mount_ = IsSysfs(fd_.Get()) ? Mount::Sysfs : Mount::Other;
+    return mount_ == Mount::Sysfs;
+}
+
+std::vector<DirectoryEntry> SysfsDir::Entries() const { return EntriesOf(fd_.Get()); }
+
+bool SysfsDir::Holds(const std::vector<DirectoryEntry>& entries) const { return HoldsExactly(fd_.Get(), entries); }
 
 std::optional<SysfsDir> SysfsDir::Enter(const std::string& name) const {
     // A directory entered without leaving a sysfs mount is in that sysfs too.
-    if (inSysfs_) {
+    if (InSysfs()) {
         UniqueFd fd(OpenWithinMount(fd_.Get(), name, kDirFlags));
-        if (fd.Valid()) return SysfsDir(std::move(fd), path_ + "/" + name, true);
+        if (fd.Valid()) return SysfsDir(std::move(fd), path_ + "/" + name, Mount::Sysfs);
         if (!LeftMountOrUnsupported(errno)) {
             FailUnlessNotThere(errno);
             return std::nullopt;
@@ -166,7 +205,7 @@ std::optional<SysfsDir> SysfsDir::Enter(const std::string& name) const {
         FailUnlessNotThere(errno);
         return std::nullopt;
     }
-    return SysfsDir(std::move(fd), path_ + "/" + name, false);
+    return SysfsDir(std::move(fd), path_ + "/" + name, Mount::Other);
 }
 
 std::optional<std::string> SysfsDir::RealPath() const {
@@ -187,7 +226,7 @@ std::optional<std::string> SysfsDir::RealPath() const {
 
 std::optional<std::string> SysfsDir::ReadAttribute(const std::string& name) const {
     UniqueFd fd;
-    if (inSysfs_) {
+    if (InSysfs()) {
         // What the open can reach is a file or a directory of the same sysfs; a directory
         // fails the read below, as nothing but a regular file can be read.
         fd = UniqueFd(OpenWithinMount(fd_.Get(), name, kAttributeFlags));
@@ -247,23 +286,13 @@ std::optional<std::string> SysfsDir::LinkTargetName(const std::string& name) con
 }
 
 std::vector<DirectoryEntry> DirectoryEntries(const std::string& dir) {
-    std::vector<DirectoryEntry> entries;
-    entries.reserve(128);  // a machine's ttys, virtual consoles among them, in one allocation
-    VisitEntries(dir, [&](std::string_view name, ino_t inode) {
-        entries.push_back({std::string(name), inode});
-        return true;
-    });
-    return entries;
+    const std::optional<SysfsDir> held = SysfsDir::OpenToList(dir);
+    return held ? held->Entries() : std::vector<DirectoryEntry>();
 }
 
 bool DirectoryHolds(const std::string& dir, const std::vector<DirectoryEntry>& entries) {
-    std::size_t next = 0;
-    const bool whole = VisitEntries(dir, [&](std::string_view name, ino_t inode) {
-        if (next == entries.size() || entries[next].inode != inode || entries[next].name != name) return false;
-        ++next;
-        return true;
-    });
-    return whole && next == entries.size();
+    const std::optional<SysfsDir> held = SysfsDir::OpenToList(dir);
+    return held ? held->Holds(entries) : entries.empty();
 }
 
 std::optional<EntryStamp> StampOf(int dir, const char* name) {

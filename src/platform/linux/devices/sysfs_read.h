@@ -42,6 +42,13 @@ struct EntryStamp {
     bool operator!=(const EntryStamp& other) const { return !(*this == other); }
 };
 
+struct DirectoryEntry {
+    std::string name;
+    ino_t inode;  // sysfs gives every node a number of its own: an entry made again has another
+
+    bool operator==(const DirectoryEntry& other) const { return inode == other.inode && name == other.name; }
+};
+
 // A directory held by a descriptor good for nothing but looking inside it (O_PATH), so that
 // a name in it costs one step of path walk rather than a walk from the root: sysfs device
 // paths run a dozen components deep, and walking them again for every attribute was most of
@@ -50,6 +57,8 @@ class SysfsDir {
 public:
     // Links followed; nothing when `path` leads to no directory (or to one beyond reach).
     static std::optional<SysfsDir> Open(const std::string& path);
+    // The same, held so that its entries can be read too, through the same descriptor.
+    static std::optional<SysfsDir> OpenToList(const std::string& path);
     // A directory at a relative path from this one, links followed: "device", "..",
     // "ttyUSB0/device".
     std::optional<SysfsDir> Enter(const std::string& name) const;
@@ -73,24 +82,25 @@ public:
     // Whether `name` is a symlink whose target reads `expected` (for no `expected`: no symlink).
     bool LinkTargetIs(const std::string& name, const std::optional<std::string>& expected) const;
 
+    // Of a directory held by OpenToList, once: its entries in the order it gives them, without
+    // "." and ".."; and whether they are exactly `entries`, in that order.
+    std::vector<DirectoryEntry> Entries() const;
+    bool Holds(const std::vector<DirectoryEntry>& entries) const;
+
     // The last component of the target of the symlink `name` (`subsystem` -> ../../bus/usb
     // gives "usb"); nothing when it is not a symlink.
     std::optional<std::string> LinkTargetName(const std::string& name) const;
 
 private:
-    SysfsDir(UniqueFd fd, std::string path, bool inSysfs)
-        : fd_(std::move(fd)), path_(std::move(path)), inSysfs_(inSysfs) {}
+    enum class Mount { Unknown, Sysfs, Other };
+    SysfsDir(UniqueFd fd, std::string path, Mount mount) : fd_(std::move(fd)), path_(std::move(path)), mount_(mount) {}
+    static std::optional<SysfsDir> OpenWith(const std::string& path, int flags);
+    // Asked of the kernel once, when first needed.
+    bool InSysfs() const;
 
     UniqueFd fd_;
-    std::string path_;  // as it was reached, for realpath(3) where /proc cannot name the directory
-    bool inSysfs_;      // a directory of a sysfs, reached without leaving that mount
-};
-
-struct DirectoryEntry {
-    std::string name;
-    ino_t inode;  // sysfs gives every node a number of its own: an entry made again has another
-
-    bool operator==(const DirectoryEntry& other) const { return inode == other.inode && name == other.name; }
+    std::string path_;     // as it was reached, for realpath(3) where /proc cannot name the directory
+    mutable Mount mount_;  // Sysfs: a directory of a sysfs, reached without leaving that mount
 };
 
 // The entries of a directory in the order it gives them, without "." and ".."; empty when it

@@ -91,9 +91,9 @@ TtyScan ScanTtyClass(const SysfsRoots& roots, const TtyScan* earlier) {
     for (const DirectoryEntry& entry : scan.virtualEntries) virtualNames.push_back(entry.name);
     std::sort(virtualNames.begin(), virtualNames.end());
 
-    const std::optional<SysfsDir> ttys = SysfsDir::Open(roots.sys + "/class/tty");
+    const std::optional<SysfsDir> ttys = SysfsDir::OpenToList(roots.sys + "/class/tty");
     if (!ttys) return scan;
-    scan.entries = DirectoryEntries(roots.sys + "/class/tty");
+    scan.entries = ttys->Entries();
     for (const DirectoryEntry& entry : scan.entries) {
         if (Listed(virtualNames, entry.name)) continue;
         std::optional<std::string> type;
@@ -119,10 +119,9 @@ TtyScan ScanTtyClass(const SysfsRoots& roots, const TtyScan* earlier) {
 }
 
 bool ScanStillHolds(const SysfsRoots& roots, const TtyScan& scan) {
-    if (!DirectoryHolds(roots.sys + "/class/tty", scan.entries)) return false;
+    const std::optional<SysfsDir> ttys = SysfsDir::OpenToList(roots.sys + "/class/tty");
+    if (!(ttys ? ttys->Holds(scan.entries) : scan.entries.empty())) return false;
     if (!DirectoryHolds(roots.sys + "/devices/virtual/tty", scan.virtualEntries)) return false;
-    if (scan.types.empty()) return true;
-    const std::optional<SysfsDir> ttys = SysfsDir::Open(roots.sys + "/class/tty");
     return ttys && std::all_of(scan.types.begin(), scan.types.end(), [&](const TypeSeen& seen) {
         return ttys->ReadAttribute(seen.name + "/type") == seen.type;
     });
