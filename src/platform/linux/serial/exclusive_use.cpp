@@ -2,6 +2,7 @@
 
 #include "platform/posix/base/descriptors.h"
 #include "platform/posix/base/errors.h"
+#include "platform/posix/base/forks.h"
 #include "platform/posix/base/unique_fd.h"
 
 #include <cerrno>
@@ -70,14 +71,14 @@ DWORD ExclusiveUse::Take(int fd) {
     }
     taken_ = true;
     excl_ = !pty;
-    owner_ = ::getpid();
+    owner_ = ForkGeneration();
     return ERROR_SUCCESS;
 }
 
 void ExclusiveUse::Release(int fd) {
     // A child shares the open file description, and with it the flag and the lock: its
     // letting go would let go for the parent too.
-    if (!taken_ || owner_ != ::getpid()) return;
+    if (!taken_ || owner_ != ForkGeneration()) return;
     // The tty keeps TIOCEXCL for as long as any descriptor has it open, not only this one.
     if (excl_) ::ioctl(fd, TIOCNXCL);
     ::flock(fd, LOCK_UN);

@@ -31,7 +31,7 @@ public:
 private:
     bool taken_ = false;
     bool excl_ = false;  // TIOCEXCL set by Take
-    pid_t owner_ = 0;
+    unsigned owner_ = 0;  // ForkGeneration of the process that took it
 };
 
 }  // namespace posix
