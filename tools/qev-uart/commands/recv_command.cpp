@@ -1,6 +1,7 @@
 #include "commands/commands.h"
 
 #include "core/hex_dump.h"
+#include "core/reply_end.h"
 #include "core/unicode.h"
 #include "io/print.h"
 #include "io/session_log.h"
@@ -8,7 +9,6 @@
 #include "platform/streams.h"
 #include "platform/terminal.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,9 +37,9 @@ int RunRecv(const Command& command) {
         return 1;
     }
     HexDump hex;
-    std::uint64_t received = 0;
+    ReplyEnd end(command.count, std::nullopt);
     bool written = true;
-    while (written && !interrupt.Interrupted() && (!command.count || received < *command.count)) {
+    while (written && !interrupt.Interrupted() && !end.Reached()) {
         std::vector<unsigned char> bytes;
         try {
             QEV_UART_Read(port.Port().Get(), &bytes);
@@ -50,12 +50,10 @@ int RunRecv(const Command& command) {
             if (interrupt.Interrupted()) break;
             throw;
         }
-        std::size_t take = bytes.size();
-        if (command.count) take = static_cast<std::size_t>(std::min<std::uint64_t>(take, *command.count - received));
-        received += take;
-        log.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), take));
-        written = terminal.WriteData(command.hex ? hex.Feed(bytes.data(), take)
-                                                 : std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take)));
+        const std::string_view piece(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        const std::size_t take = end.Take(piece);
+        log.Write(piece.substr(0, take));
+        written = terminal.WriteData(command.hex ? hex.Feed(bytes.data(), take) : std::string(piece.substr(0, take)));
     }
     if (command.hex && written) written = terminal.WriteData(hex.Finish());
     if (!written) {

@@ -1,5 +1,5 @@
-// Where ask's reply ends: after a count of bytes, or just after a text that ends it. Reading it
-// touches nothing.
+// Where what a port receives is to end: after a count of bytes (recv's and ask's --count), or
+// just after a text that ends it (ask's --until). Reading it touches nothing.
 #pragma once
 
 #include <cstdint>
