@@ -15,17 +15,6 @@ namespace {
 
 using namespace testsupport;
 
-std::string Raised(const std::function<void()>& call) {
-    try {
-        call();
-        return "returned";
-    } catch (const wexception& e) {
-        std::string text;
-        for (const WCHAR* p = e.what(); *p != 0; ++p) text.push_back(static_cast<char>(*p));
-        return "raised: " + text;
-    }
-}
-
 std::string Escaped(const std::string& bytes) {
     std::string out;
     for (const char ch : bytes) {

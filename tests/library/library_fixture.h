@@ -6,6 +6,7 @@
 #include "posix/child_process.h"
 #include "posix/pty_pair.h"
 #include "posix/sysfs_tree.h"
+#include "wide_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,18 @@
 
 namespace testsupport {
 
-// Runs `call` and prints "raised: <message>" (UTF-8, ASCII messages only) when it raises.
-inline void ReportRaise(const std::function<void()>& call) {
+// Runs `call`: "returned", or "raised: <message>" (ASCII messages only) when it raises.
+inline std::string Raised(const std::function<void()>& call) {
     try {
         call();
-        std::printf("returned\n");
+        return "returned";
     } catch (const wexception& e) {
-        std::string text;
-        for (const WCHAR* p = e.what(); *p != 0; ++p) text.push_back(static_cast<char>(*p));
-        std::printf("raised: %s\n", text.c_str());
+        return "raised: " + Ascii(e.what());
     }
 }
+
+// Runs `call` and prints what Raised tells of it, as a line.
+inline void ReportRaise(const std::function<void()>& call) { std::printf("%s\n", Raised(call).c_str()); }
 
 // A device node in the synthetic tree that leads to the pseudo-terminal's slave.
 inline testsupport::DevNode LeadingTo(const testsupport::PtyPair& pty) {

@@ -6,6 +6,7 @@
 #include "QEV_SDK_Uart.h"
 #include "platform/api.h"
 #include "platform/posix/serial/serial_port.h"
+#include "wide_text.h"
 
 #include <cstdint>
 #include <dirent.h>
@@ -66,8 +67,7 @@ inline std::vector<WCHAR> Units(const std::string& ascii) { return std::vector<W
 // Opens a device node as QEV_UART_Open does and sets the time-outs it sets; what the
 // library's read and write paths then rely on.
 inline HANDLE OpenAsTheLibraryDoes(const std::string& path) {
-    const WString wide(path.begin(), path.end());
-    const HANDLE port = platform::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    const HANDLE port = platform::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                               FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (port == INVALID_HANDLE_VALUE) return port;
     COMMTIMEOUTS timeouts{10, 0, 0, 0, 0};
@@ -77,10 +77,6 @@ inline HANDLE OpenAsTheLibraryDoes(const std::string& path) {
 }
 
 // The message of a wexception as ASCII text.
-inline std::string Message(const wexception& e) {
-    std::string text;
-    for (const WCHAR* p = e.what(); *p != 0; ++p) text.push_back(static_cast<char>(*p));
-    return text;
-}
+inline std::string Message(const wexception& e) { return Ascii(e.what()); }
 
 }  // namespace testsupport
