@@ -55,9 +55,7 @@ TEST(LoadUnload, AReloadedLibraryStartsWithAnEmptyPortTable) {
     QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
     testsupport::PtyPair device;
     testsupport::SysfsTree tree;
-    testsupport::DevNode node;
-    node.target = device.slavePath();
-    tree.addUsbSerial("ttyUSB0", {}, 0, node);
+    tree.addUsbSerial("ttyUSB0", {}, 0, testsupport::LeadingTo(device));
     const auto run = RunChild(ChildConsole::Terminal, [&] {
         if (!testsupport::EnterPrivateSystem(tree)) return 10;
         QEV_UART_PARAMS params{};
@@ -99,13 +97,10 @@ TEST(LoadUnload, APortLeftOpenStaysHeldUntilItsHandleIsClosedAfterTheReload) {
     testsupport::PtyPair first;
     testsupport::PtyPair second;
     testsupport::SysfsTree tree;
-    testsupport::DevNode node;
-    node.target = first.slavePath();
-    tree.addUsbSerial("ttyUSB0", {}, 0, node);
+    tree.addUsbSerial("ttyUSB0", {}, 0, testsupport::LeadingTo(first));
     testsupport::UsbDevice other;
     other.port = "1-2";
-    node.target = second.slavePath();
-    tree.addUsbSerial("ttyUSB1", other, 0, node);
+    tree.addUsbSerial("ttyUSB1", other, 0, testsupport::LeadingTo(second));
     const auto run = RunChild(ChildConsole::Terminal, [&] {
         if (!testsupport::EnterPrivateSystem(tree)) return 10;
         QEV_UART_PARAMS params{};

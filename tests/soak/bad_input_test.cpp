@@ -124,9 +124,7 @@ class BadInputInPrivateSystem : public ::testing::Test {
 protected:
     void SetUp() override {
         QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
-        testsupport::DevNode node;
-        node.target = device.slavePath();
-        tree.addUsbSerial("ttyUSB0", {}, 0, node);
+        tree.addUsbSerial("ttyUSB0", {}, 0, testsupport::LeadingTo(device));
     }
     testsupport::PtyPair device;
     testsupport::SysfsTree tree;

@@ -61,9 +61,7 @@ TEST(DescriptorExhaustion, AListThatCannotBeReadIsAFailureNeverFewerPorts) {
         for (const testsupport::PtyPair* pty : {&a, &b, &c}) {
             testsupport::UsbDevice usb;
             usb.port = "1-" + std::to_string(hub);
-            testsupport::DevNode node;
-            node.target = pty->slavePath();
-            tree.addUsbSerial("ttyUSB" + std::to_string(hub - 1), usb, 0, node);
+            tree.addUsbSerial("ttyUSB" + std::to_string(hub - 1), usb, 0, testsupport::LeadingTo(*pty));
             ++hub;
         }
     };

@@ -46,9 +46,7 @@ constexpr char kFailedOpen[] =
 std::string ListVanishOpen(const std::vector<std::string>& vanish) {
     testsupport::PtyPair device;
     testsupport::SysfsTree tree;
-    testsupport::DevNode node;
-    node.target = device.slavePath();
-    tree.addUsbSerial("ttyUSB0", {}, 0, node);
+    tree.addUsbSerial("ttyUSB0", {}, 0, testsupport::LeadingTo(device));
     const auto run = RunChild(ChildConsole::Terminal, [&] {
         if (!EnterPrivateSystem(tree)) return 10;
         std::int32_t status = 9;
