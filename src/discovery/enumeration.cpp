@@ -47,8 +47,10 @@ bool WalkSerialInterfaces(FailurePolicy policy, const std::function<void(const W
     // The walk stops at the first empty string and never runs past the buffer, whatever a
     // failed query left in it.
     list.back() = 0;
+    // One string for every path in turn: it grows only for a path longer than those before.
+    WString path;
     for (std::size_t at = 0; at < list.size() && list[at] != 0;) {
-        const WString path(&list[at]);
+        path.assign(&list[at]);
         visit(path);
         at += path.size() + 1;
     }

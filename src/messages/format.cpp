@@ -24,11 +24,23 @@ void AppendText(const WCHAR* text, std::basic_string<CharT>& out) {
     for (const WCHAR* p = text != nullptr ? text : kNull; *p != 0; ++p) out.push_back(static_cast<CharT>(*p));
 }
 
+// Room for the whole text: the format's own length, every text argument's, and the digits
+// of a number at most, so that the text is written into one allocation.
+template <class CharT>
+std::size_t MostUnits(const CharT* format, const FormatArg* args, std::size_t count) {
+    std::size_t units = std::char_traits<CharT>::length(format);
+    for (const FormatArg* a = args; a != args + count; ++a) {
+        units += a->kind == FormatArg::Kind::Text && a->text != nullptr ? std::char_traits<WCHAR>::length(a->text) : 11;
+    }
+    return units;
+}
+
 }  // namespace
 
 template <class CharT>
 bool FormatText(const CharT* format, const FormatArg* args, std::size_t count, std::basic_string<CharT>& out) {
     out.clear();
+    out.reserve(MostUnits(format, args, count));
     const FormatArg* next = args;
     const FormatArg* const end = args + count;
     const auto take = [&](FormatArg::Kind kind) -> const FormatArg* {

@@ -49,6 +49,14 @@ void WriteText(std::basic_string_view<WCHAR> text) {
         std::fputws(posix::Utf16ToWide(text).c_str(), stdout);
         return;
     }
+    // A listing's blocks and the library's lines fit the stack; longer texts take the heap.
+    char stack[1024];
+    const std::size_t length = *posix::Utf16ToUtf8Length(text, false);
+    if (length <= sizeof stack) {
+        posix::Utf16ToUtf8(text, stack);
+        WriteBytes(std::string_view(stack, length));
+        return;
+    }
     std::string bytes;
     posix::Utf16ToUtf8(text, false, bytes);
     WriteBytes(bytes);

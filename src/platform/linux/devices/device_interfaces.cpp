@@ -41,19 +41,28 @@ WString InterfacePath(const SerialTty& tty) {
     return path;
 }
 
-// A pass and the interface paths it gives, each once, in its order.
+using PathView = std::basic_string_view<WCHAR>;
+
+// A pass and the interface paths it gives, each once, in its order: laid out as the list
+// query returns them, every path and its zero, then the final zero, in one string.
 struct Listing {
     TtyScan scan;
-    std::vector<WString> paths;
+    WString list;
+    std::vector<std::size_t> starts;     // where each path begins in `list`
     std::vector<std::size_t> ttyOfPath;  // the scan's tty each path came from
+
+    PathView Path(std::size_t at) const {
+        const std::size_t end = at + 1 < starts.size() ? starts[at + 1] - 1 : list.size() - 1;
+        return PathView(list).substr(starts[at], end - starts[at]);
+    }
 
     // The tty behind `path`, or null. Property reads come in the list's order, so the search
     // starts where the last one found its path.
-    const ScannedTty* Find(std::basic_string_view<WCHAR> path) const {
+    const ScannedTty* Find(PathView path) const {
         thread_local std::size_t next = 0;
-        for (std::size_t step = 0; step < paths.size(); ++step) {
-            const std::size_t at = (next + step) % paths.size();
-            if (paths[at] == path) {
+        for (std::size_t step = 0; step < starts.size(); ++step) {
+            const std::size_t at = (next + step) % starts.size();
+            if (Path(at) == path) {
                 next = at + 1;
                 return scan.ttys[ttyOfPath[at]].get();
             }
@@ -70,22 +79,32 @@ std::shared_ptr<const Listing> ListSerialPorts(const SysfsRoots& roots, const Li
     auto listing = std::make_shared<Listing>();
     listing->scan = ScanTtyClass(roots, earlier ? &earlier->scan : nullptr);
     const std::size_t count = listing->scan.ttys.size();
-    std::vector<WString> paths(count);
-    for (std::size_t i = 0; i < count; ++i) paths[i] = InterfacePath(listing->scan.ttys[i]->tty);
+    // Every tty's path, one after another in one string.
+    std::vector<std::size_t> from(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        from[i + 1] = from[i] + *Utf8ToUtf16Length(listing->scan.ttys[i]->tty.node, false);
+    }
+    WString all(from[count], WCHAR{0});
+    for (std::size_t i = 0; i < count; ++i) Utf8ToUtf16(listing->scan.ttys[i]->tty.node, all.data() + from[i]);
+    const auto path = [&](std::size_t i) { return PathView(all).substr(from[i], from[i + 1] - from[i]); };
     // Sorted apart from the list, so that equal paths meet: a stable sort keeps the first of
     // each run foremost.
     std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return paths[a] < paths[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return path(a) < path(b); });
     std::vector<bool> repeated(count, false);
-    for (std::size_t i = 1; i < count; ++i) repeated[order[i]] = paths[order[i]] == paths[order[i - 1]];
-    listing->paths.reserve(count);
+    for (std::size_t i = 1; i < count; ++i) repeated[order[i]] = path(order[i]) == path(order[i - 1]);
+    listing->list.reserve(all.size() + count + 1);
+    listing->starts.reserve(count);
     listing->ttyOfPath.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (repeated[i]) continue;
-        listing->paths.push_back(std::move(paths[i]));
+        listing->starts.push_back(listing->list.size());
+        listing->list.append(path(i));
+        listing->list.push_back(0);
         listing->ttyOfPath.push_back(i);
     }
+    listing->list.push_back(0);
     return listing;
 }
 
@@ -148,12 +167,6 @@ private:
 KeptPass& LatestPass() {
     static KeptPass pass;
     return pass;
-}
-
-std::size_t ListUnits(const std::vector<WString>& paths) {
-    std::size_t units = 1;
-    for (const WString& path : paths) units += path.size() + 1;
-    return units;
 }
 
 // The kernel names a tty entry after its node with each '/' written as '!', so the entry is
@@ -281,7 +294,7 @@ CONFIGRET InterfaceListSize(const SysfsRoots& roots, ULONG* length, const GUID* 
     }
     return Guarded([&] {
         std::shared_ptr<const Listing> listing = ListSerialPorts(roots, LatestPass().ToScanFrom(roots).get());
-        const std::size_t units = ListUnits(listing->paths);
+        const std::size_t units = listing->list.size();
         if (units > std::numeric_limits<ULONG>::max()) return CR_FAILURE;
         *length = static_cast<ULONG>(units);
         LatestPass().Keep(roots, std::move(listing), true);
@@ -305,14 +318,8 @@ CONFIGRET InterfaceList(const SysfsRoots& roots, const GUID* interfaceClass, con
             listing = ListSerialPorts(roots, LatestPass().ToScanFrom(roots).get());
             LatestPass().Keep(roots, listing, false);
         }
-        const std::vector<WString>& paths = listing->paths;
-        if (ListUnits(paths) > length) return CR_BUFFER_SMALL;
-        WCHAR* out = buffer;
-        for (const WString& path : paths) {
-            out = std::copy(path.begin(), path.end(), out);
-            *out++ = 0;
-        }
-        *out = 0;
+        if (listing->list.size() > length) return CR_BUFFER_SMALL;
+        std::copy(listing->list.begin(), listing->list.end(), buffer);
         return CR_SUCCESS;
     });
 }
