@@ -282,6 +282,26 @@ INSTANTIATE_TEST_SUITE_P(
                           CR_SUCCESS}),
     [](const ::testing::TestParamInfo<ChangeBeforeReads>& change) { return std::string(change.param.name); });
 
+// A listed interface whose entry went is gone, as the Windows configuration manager answers
+// for a port removed since the list, even when an entry of another name now has its node:
+// that one is another interface, found by a listing of its own.
+TEST_F(Machine, ListedInterfaceGoesWithItsEntry) {
+    ASSERT_EQ(List(roots()).listResult, CR_SUCCESS);
+    tree.remove("sys/class/tty/ttyUSB0");
+    DevNode sameNode;
+    sameNode.devName = "ttyUSB0";
+    sameNode.create = false;
+    tree.addUsbSerial("ttyUSB7", UsbDevice{"1-7", "0403", "6001", "NEW"}, 0, sameNode);
+    for (const DEVPROPKEY* key : {&DEVPKEY_DeviceInterface_Serial_PortName, &DEVPKEY_Device_ContainerId,
+                                  &DEVPKEY_DeviceInterface_Restricted}) {
+        EXPECT_EQ(ReadProperty(roots(), node("ttyUSB0"), *key, 1024).result, CR_NO_SUCH_DEVICE_INTERFACE);
+    }
+    ASSERT_EQ(List(roots()).listResult, CR_SUCCESS);
+    const PropertyRead name = ReadProperty(roots(), node("ttyUSB0"), DEVPKEY_DeviceInterface_Serial_PortName, 1024);
+    EXPECT_EQ(name.result, CR_SUCCESS);
+    EXPECT_EQ(std::vector<BYTE>(name.buffer.begin(), name.buffer.begin() + name.size), Utf16Bytes(u"ttyUSB7"));
+}
+
 TEST(DeviceInterfaces, NoPortsOrAnotherClassGiveTheEmptyList) {
     SysfsTree empty;
     empty.addVirtual("tty0");

@@ -52,7 +52,8 @@ struct Listing {
     std::vector<std::size_t> ttyOfPath;  // the scan's tty each path came from
 
     PathView Path(std::size_t at) const {
-        const std::size_t end = at + 1 < starts.size() ? starts[at + 1] - 1 : list.size() - 1;
+        // Each path ends at its zero: the unit before the next path, or the one before the final zero.
+        const std::size_t end = (at + 1 < starts.size() ? starts[at + 1] : list.size() - 1) - 1;
         return PathView(list).substr(starts[at], end - starts[at]);
     }
 
