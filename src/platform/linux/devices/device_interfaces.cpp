@@ -57,14 +57,14 @@ struct Listing {
         return PathView(list).substr(starts[at], end - starts[at]);
     }
 
-    // The tty behind `path`, or null. Property reads come in the list's order, so the search
-    // starts where the last one found its path.
+    // The tty behind `path`, or null. Property reads come in the list's order, each path's
+    // reads one after another, so the search starts at the path the last one found.
     const ScannedTty* Find(PathView path) const {
         thread_local std::size_t next = 0;
         for (std::size_t step = 0; step < starts.size(); ++step) {
             const std::size_t at = (next + step) % starts.size();
             if (Path(at) == path) {
-                next = at + 1;
+                next = at;
                 return scan.ttys[ttyOfPath[at]].get();
             }
         }
