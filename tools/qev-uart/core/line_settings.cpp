@@ -2,8 +2,8 @@
 
 #include "core/decimal.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 
 namespace host {

@@ -2,9 +2,9 @@
 // runtime directory.
 #include "platform/ports.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
