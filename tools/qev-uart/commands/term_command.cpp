@@ -40,24 +40,23 @@ void SendFile(HANDLE handle, const InterruptHandler& interrupt, SessionLog* sent
     PrintError("sent " + std::to_string(source.text.size()) + " bytes of '" + *name + "'");
 }
 
-// The line settings the user types after Ctrl-T s, taken over `settings`; false (and
-// `settings` as it was) when none were given or they cannot be taken.
-bool AskForSettings(LineSettings& settings, const InterruptHandler& interrupt) {
+// The line settings the user types after Ctrl-T s, taken over `settings`; none when none were
+// given or they cannot be taken.
+std::optional<LineSettings> AskForSettings(const LineSettings& settings, const InterruptHandler& interrupt) {
     PrintErrorText("qev-uart: line settings (as on the command line; Enter alone keeps them): ");
     const std::optional<std::string> line = ReadTypedLine([&interrupt] { return interrupt.Interrupted(); });
     if (!line || line->find_first_not_of(' ') == std::string::npos) {
         PrintError("the settings stay as they are");
-        return false;
+        return std::nullopt;
     }
     LineSettings next = settings;
     std::optional<std::string> problem = next.TakeLine(*line);
     if (!problem) problem = next.Conflict();
     if (problem) {
         PrintError(*problem + "; the settings stay as they are");
-        return false;
+        return std::nullopt;
     }
-    settings = next;
-    return true;
+    return next;
 }
 
 }  // namespace
@@ -129,11 +128,7 @@ int RunTerm(const Command& command) {
                                 echo = !echo;
                                 PrintError(echo ? "what is sent is shown" : "what is sent is no longer shown");
                                 break;
-                            case KeyEvent::Kind::Settings: {
-                                LineSettings next = settings;
-                                if (AskForSettings(next, interrupt)) asked = next;
-                                break;
-                            }
+                            case KeyEvent::Kind::Settings: asked = AskForSettings(settings, interrupt); break;
                             case KeyEvent::Kind::Help: PrintErrorText(TermMenuText()); break;
                             case KeyEvent::Kind::UnknownMenuKey:
                                 PrintError("Ctrl-T is not followed by that key; Ctrl-T h shows the menu");
