@@ -3,15 +3,16 @@
 // which does the close, is left to init once it has.
 #include "platform/posix/serial/detached_close.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utility>
 
 namespace posix {
 namespace {
@@ -28,11 +29,7 @@ long CloneCopy() {
 // Closes every descriptor but the three, all different and valid.
 void CloseAllBut(int a, int b, int c) {
     unsigned kept[3] = {static_cast<unsigned>(a), static_cast<unsigned>(b), static_cast<unsigned>(c)};
-    for (int i = 0; i < 2; ++i) {
-        for (int j = 0; j < 2 - i; ++j) {
-            if (kept[j] > kept[j + 1]) std::swap(kept[j], kept[j + 1]);
-        }
-    }
+    std::sort(std::begin(kept), std::end(kept));  // in place: nothing allocated after the clone
     unsigned next = 0;
     for (unsigned k : kept) {
         if (k > next) ::syscall(SYS_close_range, next, k - 1u, 0u);
