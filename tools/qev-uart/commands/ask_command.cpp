@@ -61,8 +61,7 @@ int RunAsk(const Command& command) {
     // Standard input is read by now: the library may have a terminal of its own for its writes.
     const LibraryTerminal input(Stream::Input);
     if (!input.Ready()) {
-        PrintError("ask needs a terminal for the library's writes, and none could be had (" + input.Problem() +
-                   "): run it in a terminal");
+        PrintError(input.Refusal("ask"));
         return 1;
     }
     const bool redirected = !IsTerminal(Stream::Output);
@@ -71,8 +70,7 @@ int RunAsk(const Command& command) {
     // Only now: the open moves standard output for its lines.
     LibraryTerminal output(Stream::Output);
     if (!output.Ready()) {
-        PrintError("ask needs a terminal for the library's reads, and none could be had (" + output.Problem() +
-                   "): run it in a terminal");
+        PrintError(output.Refusal("ask"));
         return 1;
     }
     const InterruptHandler interrupt([&port] { port.Close(); });

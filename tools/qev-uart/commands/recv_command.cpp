@@ -32,8 +32,7 @@ int RunRecv(const Command& command) {
     // handle with it.
     LibraryTerminal terminal(Stream::Output);
     if (!terminal.Ready()) {
-        PrintError("recv needs a terminal for the library's reads, and none could be had (" + terminal.Problem() +
-                   "): run it in a terminal");
+        PrintError(terminal.Refusal("recv"));
         return 1;
     }
     HexDump hex;

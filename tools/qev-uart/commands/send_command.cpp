@@ -14,8 +14,7 @@ int RunSend(const Command& command) {
     // Standard input is read by now, so the library may have a terminal of its own there.
     const LibraryTerminal terminal(Stream::Input);
     if (!terminal.Ready()) {
-        PrintError("send needs a terminal for the library's writes, and none could be had (" + terminal.Problem() +
-                   "): run it in a terminal");
+        PrintError(terminal.Refusal("send"));
         return 1;
     }
     PortHandle port(command, LinesTo::Output, "; nothing was sent");

@@ -26,9 +26,14 @@ public:
     LibraryTerminal(const LibraryTerminal&) = delete;
     LibraryTerminal& operator=(const LibraryTerminal&) = delete;
 
-    // The library has a terminal on the stream; when not, Problem() says why.
+    // The library has a terminal on the stream; when not, Refusal() says why.
     bool Ready() const { return problem_.empty(); }
-    const std::string& Problem() const { return problem_; }
+    // What `command` says when the library has no terminal on the stream, and why.
+    std::string Refusal(std::string_view command) const {
+        return std::string(command) + " needs a terminal for the library's " +
+               (stream_ == Stream::Input ? "writes" : "reads") + ", and none could be had (" + problem_ +
+               "): run it in a terminal";
+    }
 
     // Output: writes `bytes` to where standard output led when the program started, as
     // they are; false when they could not be written.
