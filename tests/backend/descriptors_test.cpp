@@ -34,4 +34,27 @@ TEST(Descriptors, AreMovedOffTheStandardStreamsNumbers) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
+// With all three standard streams closed, a pipe's ends take none of their numbers, and it
+// still carries a byte from one end to the other.
+int PipeOffTheFreedNumbers() {
+    for (int stream = 0; stream <= 2; ++stream) ::close(stream);
+    int ends[2] = {-1, -1};
+    if (!posix::PipeOffStandardStreams(ends)) return 10;
+    if (ends[0] <= 2 || ends[1] <= 2) return 11;
+    for (const int end : ends) {
+        if ((::fcntl(end, F_GETFD) & FD_CLOEXEC) == 0) return 12;
+    }
+    for (int stream = 0; stream <= 2; ++stream) {
+        if (::fcntl(stream, F_GETFD) != -1) return 20 + stream;
+    }
+    char byte = 'x';
+    if (::write(ends[1], &byte, 1) != 1 || ::read(ends[0], &byte, 1) != 1 || byte != 'x') return 30;
+    return 0;
+}
+
+TEST(Descriptors, PipesAreMadeOffTheStandardStreamsNumbers) {
+    const auto run = testsupport::RunChild(testsupport::ChildConsole::Redirected, PipeOffTheFreedNumbers);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
 }  // namespace

@@ -3,10 +3,11 @@
 // which does the close, is left to init once it has.
 #include "platform/posix/serial/detached_close.h"
 
+#include "platform/posix/base/descriptors.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <iterator>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -70,7 +71,9 @@ void CloseDetached(int fd) {
     int gate[2] = {-1, -1};
     int done[2] = {-1, -1};
     long copy = -1;
-    if (fd >= 0 && ::pipe2(gate, O_CLOEXEC) == 0 && ::pipe2(done, O_CLOEXEC) == 0) copy = CloneCopy();
+    // Off the standard streams' numbers: a line printed to standard output, closed by the host,
+    // must not open the gate early and leave the last close to this process.
+    if (fd >= 0 && PipeOffStandardStreams(gate) && PipeOffStandardStreams(done)) copy = CloneCopy();
     if (copy == 0) RunCopy(fd, gate[0], done[1]);
     if (copy > 0) {
         int status = 0;

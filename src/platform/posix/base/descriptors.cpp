@@ -15,4 +15,21 @@ int OffStandardStreams(int fd) {
     return moved;
 }
 
+bool PipeOffStandardStreams(int ends[2]) {
+    int made[2];
+    if (::pipe2(made, O_CLOEXEC) != 0) return false;
+    const int read = OffStandardStreams(made[0]);
+    const int write = OffStandardStreams(made[1]);
+    if (read >= 0 && write >= 0) {
+        ends[0] = read;
+        ends[1] = write;
+        return true;
+    }
+    const int error = errno;
+    if (read >= 0) ::close(read);
+    if (write >= 0) ::close(write);
+    errno = error;
+    return false;
+}
+
 }  // namespace posix

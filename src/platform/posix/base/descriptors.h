@@ -10,4 +10,8 @@ namespace posix {
 // printed on it.
 int OffStandardStreams(int fd);
 
+// A pipe, close-on-exec, with both ends above the standard streams' numbers; false (with
+// errno, and neither end left open) when it cannot be had.
+bool PipeOffStandardStreams(int ends[2]);
+
 }  // namespace posix
