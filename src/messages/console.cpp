@@ -12,6 +12,10 @@ void PrintWide(const WCHAR* format, std::initializer_list<FormatArg> args) {
 
 void PrintWideChecked(const WCHAR* format, std::initializer_list<FormatArg> args) {
     WString text;
+    PrintWideChecked(text, format, args);
+}
+
+void PrintWideChecked(WString& text, const WCHAR* format, std::initializer_list<FormatArg> args) {
     if (FormatText(format, args, text)) platform::ConsoleWriteWideChecked(text);
 }
 

@@ -35,4 +35,12 @@ TEST(ConsoleWriters, StreamLineNumbersAreDecimalAndPiecesKeepTheirLineBreaks) {
     EXPECT_EQ(os.console[0].text, "Failed to get device interface list.\nlength = 0, cr = 26\n");
 }
 
+TEST(ConsoleWriters, ALineFormattedIntoAKeptStringCarriesNothingOfTheLongerLineBefore) {
+    testsupport::Reset();
+    WString kept;
+    messages::PrintWideChecked(kept, QEV_W("%s\n    PortName: %s\n"), {QEV_W("/dev/ttyUSB1024"), QEV_W("ttyUSB1024")});
+    messages::PrintWideChecked(kept, QEV_W("%s\n"), {QEV_W("/dev/ttyS0")});
+    EXPECT_EQ(testsupport::Stdout(), "/dev/ttyUSB1024\n    PortName: ttyUSB1024\n/dev/ttyS0\n");
+}
+
 }  // namespace
