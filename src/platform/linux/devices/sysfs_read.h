@@ -5,11 +5,11 @@
 
 #include "platform/posix/base/unique_fd.h"
 
+#include <ctime>
 #include <exception>
 #include <optional>
-#include <ctime>
-#include <sys/types.h>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace posix {
