@@ -95,8 +95,8 @@ void BM_ReadContainerId(benchmark::State& state) {
         DEVPROPTYPE type = 0;
         BYTE value[16];
         ULONG size = sizeof value;
-        if (platform::CM_Get_Device_Interface_PropertyW(path.c_str(), &DEVPKEY_Device_ContainerId, &type, value,
-                                                        &size, 0) != CR_SUCCESS) {
+        if (platform::CM_Get_Device_Interface_PropertyW(path.c_str(), &DEVPKEY_Device_ContainerId, &type, value, &size,
+                                                        0) != CR_SUCCESS) {
             state.SkipWithError("the container id could not be read");
         }
         benchmark::DoNotOptimize(value);

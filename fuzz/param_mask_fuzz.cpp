@@ -23,16 +23,16 @@ struct Selection {
 };
 
 constexpr Selection kSelections[] = {
-    {0x001, 4, 4, 0},                        // BaudSet: BaudRate
-    {0x002, 19, 1, 1u << 1},                 // ParitySet: Parity and fParity
-    {0x004, 18, 1, 0},                       // ByteSizeSet: ByteSize
-    {0x008, 20, 1, 0},                       // StopBitsSet: StopBits
-    {0x010, 0, 0, 1u << 8 | 1u << 9},        // XonXoffSet: fOutX, fInX
-    {0x020, 0, 0, 1u << 3},                  // DsrFlowSet: fOutxDsrFlow
-    {0x040, 0, 0, 1u << 2},                  // CtsFlowSet: fOutxCtsFlow
-    {0x080, 0, 0, 1u << 4 | 1u << 5},        // DtrControlSet: fDtrControl
-    {0x100, 0, 0, 1u << 12 | 1u << 13},      // RtsControlSet: fRtsControl
-    {0x200, 0, 0, 1u << 6},                  // DsrSensitivitySet: fDsrSensitivity
+    {0x001, 4, 4, 0},  // BaudSet: BaudRate
+    {0x002, 19, 1, 1u << 1},  // ParitySet: Parity and fParity
+    {0x004, 18, 1, 0},  // ByteSizeSet: ByteSize
+    {0x008, 20, 1, 0},  // StopBitsSet: StopBits
+    {0x010, 0, 0, 1u << 8 | 1u << 9},  // XonXoffSet: fOutX, fInX
+    {0x020, 0, 0, 1u << 3},  // DsrFlowSet: fOutxDsrFlow
+    {0x040, 0, 0, 1u << 2},  // CtsFlowSet: fOutxCtsFlow
+    {0x080, 0, 0, 1u << 4 | 1u << 5},  // DtrControlSet: fDtrControl
+    {0x100, 0, 0, 1u << 12 | 1u << 13},  // RtsControlSet: fRtsControl
+    {0x200, 0, 0, 1u << 6},  // DsrSensitivitySet: fDsrSensitivity
 };
 
 // For each byte of the block, the bits the record supplies under `mask`.

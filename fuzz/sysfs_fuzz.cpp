@@ -39,14 +39,16 @@ constexpr std::size_t kDeviceDepth = 8;
 constexpr WCHAR kUntouched = 0xA5A5;
 
 const char* const kCommonNames[] = {
-    "ttyUSB0", "ttyUSB1", "ttyUSB10", "ttyS0", "ttyACM0", "tty0", "usb1", "1-1", "1-1:1.0", "1-1.4",
-    "tty",     "device",  "subsystem", "uevent", "type", "serial", "idVendor", "idProduct", "pnp0",
-    "00:01",   "platform", "virtual", "devices", "class", "pci0000:00", "serial8250", "usb", "pnp",
+    "ttyUSB0", "ttyUSB1", "ttyUSB10", "ttyS0",      "ttyACM0",    "tty0",      "usb1",
+    "1-1",     "1-1:1.0", "1-1.4",    "tty",        "device",     "subsystem", "uevent",
+    "type",    "serial",  "idVendor", "idProduct",  "pnp0",       "00:01",     "platform",
+    "virtual", "devices", "class",    "pci0000:00", "serial8250", "usb",       "pnp",
 };
 
 // One path component: a common sysfs name or any bytes but '/' and zero.
 std::string Component(FuzzedDataProvider& input) {
-    if (input.ConsumeBool()) return kCommonNames[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kCommonNames) - 1)];
+    if (input.ConsumeBool())
+        return kCommonNames[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kCommonNames) - 1)];
     std::string name = input.ConsumeRandomLengthString(24);
     name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\0'; }), name.end());
     if (name.empty() || name == "." || name == "..") name = "x";
@@ -205,7 +207,8 @@ void CheckScan(const posix::SysfsRoots& roots, const std::vector<posix::SerialTt
     for (std::size_t i = 0; i < ttys.size(); ++i) {
         const posix::SerialTty& tty = ttys[i];
         if (i > 0) QEV_FUZZ_CHECK(posix::NaturalLess(ttys[i - 1].name, tty.name));
-        QEV_FUZZ_CHECK(tty.node.size() > roots.dev.size() + 1 && tty.node.compare(0, roots.dev.size() + 1, roots.dev + "/") == 0);
+        QEV_FUZZ_CHECK(tty.node.size() > roots.dev.size() + 1 &&
+                       tty.node.compare(0, roots.dev.size() + 1, roots.dev + "/") == 0);
         QEV_FUZZ_CHECK(tty.device.compare(0, devices.size(), devices) == 0);
         const std::optional<posix::HeldSerialTty> found = posix::FindSerialTty(roots, tty.name);
         QEV_FUZZ_CHECK(found && found->tty.node == tty.node && found->tty.device == tty.device);
@@ -246,7 +249,8 @@ void CheckList(const posix::SysfsRoots& roots, const std::vector<posix::SerialTt
                        CR_BUFFER_SMALL);
         QEV_FUZZ_CHECK(std::all_of(list.get(), list.get() + length, [](WCHAR u) { return u == kUntouched; }));
     }
-    QEV_FUZZ_CHECK(posix::InterfaceList(roots, &GUID_DEVINTERFACE_COMPORT, nullptr, list.get(), length, 0) == CR_SUCCESS);
+    QEV_FUZZ_CHECK(posix::InterfaceList(roots, &GUID_DEVINTERFACE_COMPORT, nullptr, list.get(), length, 0) ==
+                   CR_SUCCESS);
     QEV_FUZZ_CHECK(list[length - 1] == 0 && (length == 1 || list[length - 2] == 0));
 
     const std::vector<WString> paths = Walk(list.get(), length);
@@ -282,7 +286,8 @@ void CheckProperties(const posix::SysfsRoots& roots, const std::vector<posix::Se
         size = 1;
         QEV_FUZZ_CHECK(posix::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Restricted, &type, value,
                                                 &size, 0) == CR_SUCCESS);
-        QEV_FUZZ_CHECK(type == DEVPROP_TYPE_BOOLEAN && size == 1 && (value[0] == DEVPROP_TRUE || value[0] == DEVPROP_FALSE));
+        QEV_FUZZ_CHECK(type == DEVPROP_TYPE_BOOLEAN && size == 1 &&
+                       (value[0] == DEVPROP_TRUE || value[0] == DEVPROP_FALSE));
     }
 }
 

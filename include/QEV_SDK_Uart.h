@@ -86,15 +86,15 @@ struct QEV_UART_PARAMS {
     DCB Dcb;
     std::uint32_t ParamMask;
 
-    static constexpr std::uint32_t BaudSet = 0x001;            // BaudRate
-    static constexpr std::uint32_t ParitySet = 0x002;          // Parity with fParity
-    static constexpr std::uint32_t ByteSizeSet = 0x004;        // ByteSize
-    static constexpr std::uint32_t StopBitsSet = 0x008;        // StopBits
-    static constexpr std::uint32_t XonXoffSet = 0x010;         // fOutX with fInX (never the characters or limits)
-    static constexpr std::uint32_t DsrFlowSet = 0x020;         // fOutxDsrFlow
-    static constexpr std::uint32_t CtsFlowSet = 0x040;         // fOutxCtsFlow
-    static constexpr std::uint32_t DtrControlSet = 0x080;      // fDtrControl
-    static constexpr std::uint32_t RtsControlSet = 0x100;      // fRtsControl
+    static constexpr std::uint32_t BaudSet = 0x001;  // BaudRate
+    static constexpr std::uint32_t ParitySet = 0x002;  // Parity with fParity
+    static constexpr std::uint32_t ByteSizeSet = 0x004;  // ByteSize
+    static constexpr std::uint32_t StopBitsSet = 0x008;  // StopBits
+    static constexpr std::uint32_t XonXoffSet = 0x010;  // fOutX with fInX (never the characters or limits)
+    static constexpr std::uint32_t DsrFlowSet = 0x020;  // fOutxDsrFlow
+    static constexpr std::uint32_t CtsFlowSet = 0x040;  // fOutxCtsFlow
+    static constexpr std::uint32_t DtrControlSet = 0x080;  // fDtrControl
+    static constexpr std::uint32_t RtsControlSet = 0x100;  // fRtsControl
     static constexpr std::uint32_t DsrSensitivitySet = 0x200;  // fDsrSensitivity
 };
 static_assert(sizeof(QEV_UART_PARAMS) == 32 && offsetof(QEV_UART_PARAMS, ParamMask) == 28,

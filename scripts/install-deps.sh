@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          python3 python3-serial util-linux mingw-w64 wine64 clang-14 libclang-rt-14-dev valgrind)
+          python3 python3-serial util-linux mingw-w64 wine64 clang-14 libclang-rt-14-dev clang-format-14
+          valgrind)
 if [ "$#" -gt 0 ]; then packages=("$@"); fi
 
 missing=()

@@ -16,6 +16,9 @@ bash scripts/install-deps.sh
 echo "== The library's layers: every include in src/ runs down (docs/ARCHITECTURE.md)"
 python3 scripts/check-layers.py
 
+echo "== The code's format: clang-format (.clang-format) changes nothing"
+git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run -Werror
+
 echo "== default build: unit, backend, library and end-to-end tests"
 cmake --preset default -DQEV_BUILD_TESTS=ON -DQEV_WARNINGS_AS_ERRORS=ON
 cmake --build --preset default -j "$jobs"

@@ -185,8 +185,8 @@ void MeasureWrites(const IoSetup& setup, std::vector<Native>& natives, PyserialW
                 }
                 continue;
             }
-            const std::optional<std::string> answer = python.ask("write " + std::to_string(kWritesPerBlock) + " " +
-                                                                 std::to_string(kWriteGapNs / 1000));
+            const std::optional<std::string> answer =
+                python.ask("write " + std::to_string(kWritesPerBlock) + " " + std::to_string(kWriteGapNs / 1000));
             const std::vector<double> got = answer ? Numbers(*answer) : std::vector<double>{};
             if (got.size() != static_cast<std::size_t>(kWritesPerBlock)) why[c] = answer.value_or("the worker ended");
             else samples[c].insert(samples[c].end(), got.begin(), got.end());
@@ -290,7 +290,8 @@ void MeasureOpens(const IoSetup& setup, std::vector<Native>& natives, PyserialWo
                 const std::optional<std::string> answer =
                     python.ask("open " + setup.node + " " + std::to_string(kOpensPerBlock));
                 const std::vector<double> got = answer ? Numbers(*answer) : std::vector<double>{};
-                if (got.size() != static_cast<std::size_t>(kOpensPerBlock)) why[c] = answer.value_or("the worker ended");
+                if (got.size() != static_cast<std::size_t>(kOpensPerBlock))
+                    why[c] = answer.value_or("the worker ended");
                 else samples[c].insert(samples[c].end(), got.begin(), got.end());
                 continue;
             }
@@ -332,7 +333,8 @@ Results MeasureIo(const IoSetup& setup) {
     natives.pop_back();
     for (Native& native : natives) {
         const bool library = native.name == "library";
-        MeasureNativeReads(setup, native, library ? kLibraryReadSamples : kReadSamples, library ? kReadPauseNs : 0, out);
+        MeasureNativeReads(setup, native, library ? kLibraryReadSamples : kReadSamples, library ? kReadPauseNs : 0,
+                           out);
     }
     MeasurePyserialReads(setup, python, out);
     // The open floor takes its turns with the others, so its ratio compares like with like.

@@ -9,7 +9,7 @@ namespace compare {
 
 struct IoSetup {
     std::string node;  // the port's node as the library lists it, leading to the pair's slave
-    int master;        // the far end: drained during the writes, the sender of the read bursts
+    int master;  // the far end: drained during the writes, the sender of the read bursts
     std::string python;
     std::string worker;
 };

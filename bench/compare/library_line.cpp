@@ -24,7 +24,7 @@ public:
         QEV_UART_PARAMS params{};
         params.Dcb.BaudRate = 115200;
         params.Dcb.ByteSize = 8;
-        params.Dcb.Parity = 0;    // none
+        params.Dcb.Parity = 0;  // none
         params.Dcb.StopBits = 0;  // one
         params.ParamMask = QEV_UART_PARAMS::BaudSet | QEV_UART_PARAMS::ByteSizeSet | QEV_UART_PARAMS::ParitySet |
                            QEV_UART_PARAMS::StopBitsSet;

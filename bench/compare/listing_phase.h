@@ -10,7 +10,7 @@ namespace compare {
 
 struct ListingSetup {
     std::string name;  // "1", "16", "256", "1024" for the synthetic machines, "real" for this one
-    int ports;         // what BuildMachine was given; about how many this machine has
+    int ports;  // what BuildMachine was given; about how many this machine has
     std::string python;
     std::string worker;
 };

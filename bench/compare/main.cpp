@@ -94,7 +94,8 @@ bool InChild(const char* what, const testsupport::SysfsTree* tree, ChildConsole 
         return false;
     }
     // Whatever a failing contender printed (pyserial's traceback, say) is in the output.
-    if (figures.anyFailed()) std::fprintf(stderr, "bench: %s: not every figure came; output:\n%s\n", what, run.output.c_str());
+    if (figures.anyFailed())
+        std::fprintf(stderr, "bench: %s: not every figure came; output:\n%s\n", what, run.output.c_str());
     all.merge(figures);
     return !figures.anyFailed();
 }
@@ -118,22 +119,25 @@ int main() {
         compare::BuildMachine(tree, 1, toLine);
         const compare::IoSetup setup{"/dev/ttyUSB0", line.master(), QEV_BENCH_PYTHON, QEV_BENCH_WORKER};
         // The library's reads and writes need a terminal on standard output and input.
-        complete &= InChild("writes, read returns and open cycles on a pseudo-terminal pair (about a minute)", &tree, ChildConsole::Terminal, [&] { return compare::MeasureIo(setup); }, all);
+        complete &= InChild(
+            "writes, read returns and open cycles on a pseudo-terminal pair (about a minute)", &tree,
+            ChildConsole::Terminal, [&] { return compare::MeasureIo(setup); }, all);
     }
     for (const int ports : compare::kListingSizes) {
         testsupport::SysfsTree tree;
         compare::BuildMachine(tree, ports);
         const compare::ListingSetup setup{std::to_string(ports), ports, QEV_BENCH_PYTHON, QEV_BENCH_WORKER};
         const std::string what = "listing on a machine with " + std::to_string(ports) + " serial port(s)";
-        complete &= InChild(what.c_str(), &tree, ChildConsole::Redirected, [&] { return compare::MeasureListing(setup); },
-                            all);
+        complete &= InChild(
+            what.c_str(), &tree, ChildConsole::Redirected, [&] { return compare::MeasureListing(setup); }, all);
     }
     {
         // Listing reads sysfs only and opens no device, so it alone runs on this machine's own
         // /sys; nothing else here reaches the real devices.
         const compare::ListingSetup setup{"real", 1, QEV_BENCH_PYTHON, QEV_BENCH_WORKER};
-        complete &= InChild("listing on this machine's own /sys", nullptr, ChildConsole::Redirected,
-                            [&] { return compare::MeasureListing(setup); }, all);
+        complete &= InChild(
+            "listing on this machine's own /sys", nullptr, ChildConsole::Redirected,
+            [&] { return compare::MeasureListing(setup); }, all);
     }
     std::fputs(compare::FormatTable(all).c_str(), stdout);
     return complete ? 0 : 1;

@@ -56,7 +56,8 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
     va_end(args);
     const int errorBefore = errno;
     const long result = ::syscall(SYS_ioctl, fd, request, argument);
-    if (result == -1 && errno == ENOTTY && IsModemLineRequest(request) && FromLibserialport(__builtin_return_address(0))) {
+    if (result == -1 && errno == ENOTTY && IsModemLineRequest(request) &&
+        FromLibserialport(__builtin_return_address(0))) {
         // DTR and RTS up, as a UART has them once opened; errno as a success leaves it, for
         // libserialport reads it after some calls that succeed.
         if (request == TIOCMGET) *static_cast<int*>(argument) = TIOCM_DTR | TIOCM_RTS;

@@ -43,7 +43,8 @@ public:
     bool write1023() override {
         if (floor_ == RawFloor::Write) {
             termios console{};
-            if (::tcgetattr(STDIN_FILENO, &console) != 0) return failed(std::string("tcgetattr: ") + std::strerror(errno));
+            if (::tcgetattr(STDIN_FILENO, &console) != 0)
+                return failed(std::string("tcgetattr: ") + std::strerror(errno));
         }
         std::size_t done = 0;
         while (done < sizeof data_) {
@@ -52,7 +53,8 @@ public:
                 done += static_cast<std::size_t>(n);
                 continue;
             }
-            if (n < 0 && errno != EAGAIN && errno != EINTR) return failed(std::string("write: ") + std::strerror(errno));
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return failed(std::string("write: ") + std::strerror(errno));
             pollfd p{fd_, POLLOUT, 0};
             ::poll(&p, 1, -1);
         }

@@ -43,7 +43,8 @@ bool Results::anyFailed() const {
     const std::string suffix = ".error";
     for (const auto& entry : values_) {
         const std::string& key = entry.first;
-        if (key.size() >= suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0) return true;
+        if (key.size() >= suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
     }
     return false;
 }

@@ -129,16 +129,21 @@ std::string FormatTable(const Results& r) {
     rows.push_back(allocations);
 
     // Reads.
-    for (const auto& [what, label] : {std::pair<const char*, const char*>{"median_ns", "median"}, {"p95_ns", "95th percentile"}}) {
+    for (const auto& [what, label] :
+         {std::pair<const char*, const char*>{"median_ns", "median"}, {"p95_ns", "95th percentile"}}) {
         const bool median = std::string(what) == "median_ns";
-        Row read{std::string("Read return after a 5-byte burst: ") + label + " ⁸", {},
-                 median ? "within 0.05 ms of raw" : "–", "–"};
+        Row read{std::string("Read return after a 5-byte burst: ") + label + " ⁸",
+                 {},
+                 median ? "within 0.05 ms of raw" : "–",
+                 "–"};
         for (const char* c : kContenders) {
             const std::string name = c;
             // To the hundredth of a millisecond: the goal is a twentieth of one.
             const auto value = b.figure("read", c, what);
             read.cells.push_back((value ? Format("%.2f ms", *value / 1e6) : b.Missing("read", c)) +
-                                 (name == "pyserial" ? " ²" : name == "libserialport" ? " ³" : ""));
+                                 (name == "pyserial"        ? " ²"
+                                  : name == "libserialport" ? " ³"
+                                                            : ""));
         }
         const auto lib = b.figure("read", "library", what);
         const auto raw = b.figure("read", "raw", what);
@@ -180,7 +185,8 @@ std::string FormatTable(const Results& r) {
             else if (name == "raw") list.cells.push_back(b.cell(area, "lean", "median_ns") + " ⁷");
             else list.cells.push_back(b.cell(area, c, "median_ns"));
         }
-        if (const auto lib = b.figure(area, "library", "median_ns"); lib && py && lean) list.met = met(*lib, *py, *lean);
+        if (const auto lib = b.figure(area, "library", "median_ns"); lib && py && lean)
+            list.met = met(*lib, *py, *lean);
         rows.push_back(list);
         Row former{measure + ": the former floor, every class/tty entry looked at", {"–", "–", "–", "–"}, "–", "–"};
         former.cells[1] = b.cell(area, "raw", "median_ns");
@@ -219,7 +225,9 @@ std::string FormatTable(const Results& r) {
         }
         Row allocs{"Heap allocations per listing: " + sizes + " ports (each added port, " + std::to_string(kSmallest) +
                        "→" + std::to_string(kLargest) + ")",
-                   {"–", "–", "n/a", "–"}, "each added port ≤ 2", "–"};
+                   {"–", "–", "n/a", "–"},
+                   "each added port ≤ 2",
+                   "–"};
         const auto small = b.figure(smallestArea, "library", "allocs_per_call");
         const auto large = b.figure(largestArea, "library", "allocs_per_call");
         if (all && small && large) {
@@ -312,46 +320,56 @@ std::string FormatTable(const Results& r) {
     }
     if (writeFloor && rawWrite) {
         const auto lib = b.figure("write", "library", "median_ns");
-        out += "- ⁵ The write floor: a raw write that first reads standard input's terminal settings, as every "
-               "QEV_UART_Write must to set that console's mode, and then asks the driver (TIOCOUTQ) until its output "
-               "queue is empty, as every QEV_UART_Write must to complete once its bytes have left: " +
-               Duration(*writeFloor) + " (" +
-               Times(*writeFloor / *rawWrite) + " raw)" +
-               (lib ? "; QEV_UART_Write is at " + Times(*lib / *writeFloor) + " that." : ".") + "\n";
+        out +=
+            "- ⁵ The write floor: a raw write that first reads standard input's terminal settings, as every "
+            "QEV_UART_Write must to set that console's mode, and then asks the driver (TIOCOUTQ) until its output "
+            "queue is empty, as every QEV_UART_Write must to complete once its bytes have left: " +
+            Duration(*writeFloor) + " (" + Times(*writeFloor / *rawWrite) + " raw)" +
+            (lib ? "; QEV_UART_Write is at " + Times(*lib / *writeFloor) + " that." : ".") + "\n";
     }
     if (openFloor > 0) {
         const auto lib = b.figure("open", "library", "median_ns");
-        out += "- ⁶ The open floor: the lean floor scan (⁷) of the 1-port machine, then the raw open cycle, taking its "
-               "turns with the other contenders: " + Duration(openFloor) +
-               (lib ? "; QEV_UART_Open and QEV_UART_Close are at " + Times(*lib / openFloor) + " that." : ".") + "\n";
+        out +=
+            "- ⁶ The open floor: the lean floor scan (⁷) of the 1-port machine, then the raw open cycle, taking its "
+            "turns with the other contenders: " +
+            Duration(openFloor) +
+            (lib ? "; QEV_UART_Open and QEV_UART_Close are at " + Times(*lib / openFloor) + " that." : ".") + "\n";
     }
-    out += "- ⁷ Floor scan (the raw column of the listings): one readdir of devices/virtual/tty and one of class/tty; "
-           "of each class/tty entry not registered under devices/virtual/tty, a readlinkat of its device link and a "
-           "read of type and uevent when it has one; nothing kept or sorted. The former floor, in the row under each, "
-           "looks at every class/tty entry.\n";
-    out += "- ⁸ Read return: from the return of the peer's one write of the 5 bytes to the return of the read; for "
-           "QEV_UART_Read less exactly 1,000 ms, its pause after a read with data, so that whatever the pause "
-           "oversleeps counts.\n";
-    out += "- Machines: the ports on each (a sixteenth built-in UARTs, three sixteenths CDC-ACM devices, the rest "
-           "USB-serial adapters behind hubs) among what every machine has: 64 virtual consoles, console, ptmx and "
-           "four 8250 placeholders. Reads, writes and opens use the 1-port machine, its port leading to the "
-           "pseudo-terminal.\n";
-    out += "- libserialport will not open a pseudo-terminal, which has no modem lines: for its calls alone the "
-           "benchmark answers the modem-line requests a pseudo-terminal refuses as a UART would, after making them.\n";
+    out +=
+        "- ⁷ Floor scan (the raw column of the listings): one readdir of devices/virtual/tty and one of class/tty; "
+        "of each class/tty entry not registered under devices/virtual/tty, a readlinkat of its device link and a "
+        "read of type and uevent when it has one; nothing kept or sorted. The former floor, in the row under each, "
+        "looks at every class/tty entry.\n";
+    out +=
+        "- ⁸ Read return: from the return of the peer's one write of the 5 bytes to the return of the read; for "
+        "QEV_UART_Read less exactly 1,000 ms, its pause after a read with data, so that whatever the pause "
+        "oversleeps counts.\n";
+    out +=
+        "- Machines: the ports on each (a sixteenth built-in UARTs, three sixteenths CDC-ACM devices, the rest "
+        "USB-serial adapters behind hubs) among what every machine has: 64 virtual consoles, console, ptmx and "
+        "four 8250 placeholders. Reads, writes and opens use the 1-port machine, its port leading to the "
+        "pseudo-terminal.\n";
+    out +=
+        "- libserialport will not open a pseudo-terminal, which has no modem lines: for its calls alone the "
+        "benchmark answers the modem-line requests a pseudo-terminal refuses as a UART would, after making them.\n";
     out += "- ¹ libserialport's only listing call probes 8250 ports by opening them: never run.\n";
     std::string interByte = "it failed: " + r.text("read.pyserial_inter_byte.error").value_or("?");
     if (const auto latency = r.number("read.pyserial_inter_byte.latency_ns")) {
-        interByte = *latency >= kCancelledNs
-                        ? "read(1024) with it and no other time-out had not returned " + Duration(*latency) +
-                              " after the burst, and was cancelled"
-                        : "read(1024) with it and no other time-out returned " + Duration(*latency) + " after the burst";
+        interByte = *latency >= kCancelledNs ? "read(1024) with it and no other time-out had not returned " +
+                                                   Duration(*latency) + " after the burst, and was cancelled"
+                                             : "read(1024) with it and no other time-out returned " +
+                                                   Duration(*latency) + " after the burst";
     }
-    out += "- ² pyserial: timeout=0.01, read(1) until a byte comes, then read(1023). Its inter_byte_timeout=0.01 is "
-           "set on Linux only as VTIME, which its non-blocking reads ignore (" + interByte + ").\n";
-    out += "- ³ libserialport has no time-out between bytes: sp_blocking_read_next without limit, then again with "
-           "10 ms until one returns nothing.\n";
-    out += "- ⁴ QEV_UART_Open with its enumeration of the 1-port machine, and QEV_UART_Close; its lines go to "
-           "/dev/null.\n";
+    out +=
+        "- ² pyserial: timeout=0.01, read(1) until a byte comes, then read(1023). Its inter_byte_timeout=0.01 is "
+        "set on Linux only as VTIME, which its non-blocking reads ignore (" +
+        interByte + ").\n";
+    out +=
+        "- ³ libserialport has no time-out between bytes: sp_blocking_read_next without limit, then again with "
+        "10 ms until one returns nothing.\n";
+    out +=
+        "- ⁴ QEV_UART_Open with its enumeration of the 1-port machine, and QEV_UART_Close; its lines go to "
+        "/dev/null.\n";
     return out;
 }
 

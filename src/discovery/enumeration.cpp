@@ -13,7 +13,8 @@ void ReportSizeFailure(FailurePolicy policy, ULONG length, CONFIGRET cr) {
     if (policy == FailurePolicy::Raise) {
         throw wexception(QEV_W("Failed to get size of device interface list. (length = %lu, cr = 0x%x)"), length, cr);
     }
-    messages::StreamLine({QEV_W("Failed to get size of device interface list.\nlength = "), length, QEV_W(", cr = "), cr});
+    messages::StreamLine(
+        {QEV_W("Failed to get size of device interface list.\nlength = "), length, QEV_W(", cr = "), cr});
 }
 
 void ReportListFailure(FailurePolicy policy, ULONG length, CONFIGRET cr) {

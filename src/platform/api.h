@@ -11,9 +11,8 @@ namespace platform {
 
 // Opens a device path; INVALID_HANDLE_VALUE with the reason in GetLastError on failure.
 // Share mode 0 means exclusive use: a port already held fails with ERROR_ACCESS_DENIED.
-HANDLE CreateFileW(const WCHAR* fileName, DWORD desiredAccess, DWORD shareMode,
-                   SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
-                   DWORD flagsAndAttributes, HANDLE templateFile);
+HANDLE CreateFileW(const WCHAR* fileName, DWORD desiredAccess, DWORD shareMode, SECURITY_ATTRIBUTES* securityAttributes,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 
 // Nonzero when the handle (port or event) was closed; 0 for anything else. Closing a port
 // ends its waiting requests with ERROR_OPERATION_ABORTED.
@@ -76,9 +75,9 @@ CONFIGRET CM_Get_Device_Interface_PropertyW(const WCHAR* deviceInterface, const 
 
 // The runtime's standard output, as the library's four console writers reach it. Each call
 // is one finished piece of text; only the stream line flushes.
-void ConsoleWriteWide(std::basic_string_view<WCHAR> text);         // wide formatted print
+void ConsoleWriteWide(std::basic_string_view<WCHAR> text);  // wide formatted print
 void ConsoleWriteWideChecked(std::basic_string_view<WCHAR> text);  // its parameter-checking variant
-void ConsoleWriteNarrow(std::string_view text);                    // narrow formatted print
-void ConsoleWriteStreamLine(std::basic_string_view<WCHAR> text);   // std::wcout << text << std::endl
+void ConsoleWriteNarrow(std::string_view text);  // narrow formatted print
+void ConsoleWriteStreamLine(std::basic_string_view<WCHAR> text);  // std::wcout << text << std::endl
 
 }  // namespace platform

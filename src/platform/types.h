@@ -11,18 +11,19 @@
 #ifdef _WIN32
 #include <windows.h>
 // GUID_DEVINTERFACE_COMPORT; <windows.h> reaches it only by way of <winscard.h>.
-#include <winioctl.h>
 #include <cfgmgr32.h>
-#include <devpropdef.h>
 #include <devpkey.h>
+#include <devpropdef.h>
+#include <winioctl.h>
 #define QEV_W(s) L##s
 
 // Documented, but missing from the mingw-w64 headers the DLL is built with. Where a header
 // has them, these repeat its declarations exactly.
 extern "C" const DEVPROPKEY DEVPKEY_DeviceInterface_Serial_PortName;
-extern "C" DECLSPEC_IMPORT CONFIGRET WINAPI CM_Get_Device_Interface_PropertyW(
-    LPCWSTR deviceInterface, const DEVPROPKEY* propertyKey, DEVPROPTYPE* propertyType, PBYTE buffer,
-    PULONG bufferSize, ULONG flags);
+extern "C" DECLSPEC_IMPORT CONFIGRET WINAPI CM_Get_Device_Interface_PropertyW(LPCWSTR deviceInterface,
+                                                                              const DEVPROPKEY* propertyKey,
+                                                                              DEVPROPTYPE* propertyType, PBYTE buffer,
+                                                                              PULONG bufferSize, ULONG flags);
 #else
 #define QEV_W(s) u##s
 

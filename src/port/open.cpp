@@ -65,7 +65,8 @@ HANDLE OpenPort(discovery::PortTable& table, std::int32_t portNumber, const QEV_
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = kReadIntervalMs;
     if (!platform::SetCommTimeouts(handle, &timeouts)) {
-        messages::StreamLine({QEV_W("SetCommTimeouts failed. (GetLastError() = "), platform::GetLastError(), QEV_W(" ).")});
+        messages::StreamLine(
+            {QEV_W("SetCommTimeouts failed. (GetLastError() = "), platform::GetLastError(), QEV_W(" ).")});
     }
 
     DCB readBack{};

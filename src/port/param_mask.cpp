@@ -28,12 +28,12 @@ struct FlagGroup {
 };
 
 constexpr FlagGroup kFlagGroups[] = {
-    {QEV_UART_PARAMS::ParitySet, 0x0002},          // fParity
-    {QEV_UART_PARAMS::XonXoffSet, 0x0300},         // fOutX, fInX
-    {QEV_UART_PARAMS::DsrFlowSet, 0x0008},         // fOutxDsrFlow
-    {QEV_UART_PARAMS::CtsFlowSet, 0x0004},         // fOutxCtsFlow
-    {QEV_UART_PARAMS::DtrControlSet, 0x0030},      // fDtrControl
-    {QEV_UART_PARAMS::RtsControlSet, 0x3000},      // fRtsControl
+    {QEV_UART_PARAMS::ParitySet, 0x0002},  // fParity
+    {QEV_UART_PARAMS::XonXoffSet, 0x0300},  // fOutX, fInX
+    {QEV_UART_PARAMS::DsrFlowSet, 0x0008},  // fOutxDsrFlow
+    {QEV_UART_PARAMS::CtsFlowSet, 0x0004},  // fOutxCtsFlow
+    {QEV_UART_PARAMS::DtrControlSet, 0x0030},  // fDtrControl
+    {QEV_UART_PARAMS::RtsControlSet, 0x3000},  // fRtsControl
     {QEV_UART_PARAMS::DsrSensitivitySet, 0x0040},  // fDsrSensitivity
 };
 
@@ -58,7 +58,7 @@ DCB ApplyParamMask(const DCB& current, const QEV_UART_PARAMS& params) {
 
 void PrintMaskEcho(const QEV_UART_PARAMS& params) {
     messages::PrintNarrow("ParamMask.BaudSet %d :: Dcb.BaudRate : %d\n",
-                         {params.ParamMask & QEV_UART_PARAMS::BaudSet, params.Dcb.BaudRate});
+                          {params.ParamMask & QEV_UART_PARAMS::BaudSet, params.Dcb.BaudRate});
 }
 
 }  // namespace port

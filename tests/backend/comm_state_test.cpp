@@ -44,8 +44,8 @@ DCB ValidDcb() {
 struct LineCase {
     const char* name;
     void (*change)(DCB&);
-    std::uint32_t cflagSet;    // among CSIZE, PARENB, PARODD, CMSPAR, CSTOPB, CRTSCTS
-    std::uint32_t iflagSet;    // among INPCK, IXON, IXOFF
+    std::uint32_t cflagSet;  // among CSIZE, PARENB, PARODD, CMSPAR, CSTOPB, CRTSCTS
+    std::uint32_t iflagSet;  // among INPCK, IXON, IXOFF
 };
 
 constexpr std::uint32_t kCflagWatched = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
@@ -287,12 +287,20 @@ TEST(CommStateMapping, InitialHandshakeAndLinesComeFromTheDevice) {
         DWORD cts, dtr, rts;
     };
     const Case cases[] = {
-        {"no modem lines: both read as raised", false, {false, false, false, false}, 0, DTR_CONTROL_ENABLE,
+        {"no modem lines: both read as raised",
+         false,
+         {false, false, false, false},
+         0,
+         DTR_CONTROL_ENABLE,
          RTS_CONTROL_ENABLE},
         {"both lines up", false, {true, true, true, false}, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE},
         {"both lines down", false, {true, false, false, false}, 0, DTR_CONTROL_DISABLE, RTS_CONTROL_DISABLE},
         {"RTS/CTS handshake", true, {true, true, false, false}, 1, DTR_CONTROL_ENABLE, RTS_CONTROL_HANDSHAKE},
-        {"RS-485 mode left on: RTS toggle", false, {true, true, false, true}, 0, DTR_CONTROL_ENABLE,
+        {"RS-485 mode left on: RTS toggle",
+         false,
+         {true, true, false, true},
+         0,
+         DTR_CONTROL_ENABLE,
          RTS_CONTROL_TOGGLE},
     };
     for (const Case& c : cases) {
@@ -343,17 +351,22 @@ TEST(CommStateMapping, TheDeviceMustHoldWhatWasAskedAndARateWithinThreePercent) 
         {"the old rate kept", 1000000, 9600, [](LineAttributes&) {}, false},
         {"the largest rate", 0xFFFFFFFFu, 0xFFFFFFFFu, [](LineAttributes&) {}, true},
         {"fell back to 38400", 0xFFFFFFFFu, 38400, [](LineAttributes&) {}, false},
-        {"7 bits became 8", 9600, 9600, [](LineAttributes& l) { l.cflag = (l.cflag & ~static_cast<std::uint32_t>(CSIZE)) | CS8; },
+        {"7 bits became 8", 9600, 9600,
+         [](LineAttributes& l) { l.cflag = (l.cflag & ~static_cast<std::uint32_t>(CSIZE)) | CS8; }, false},
+        {"parity dropped", 9600, 9600, [](LineAttributes& l) { l.cflag &= ~static_cast<std::uint32_t>(PARENB); },
          false},
-        {"parity dropped", 9600, 9600, [](LineAttributes& l) { l.cflag &= ~static_cast<std::uint32_t>(PARENB); }, false},
-        {"mark and space unsupported", 9600, 9600, [](LineAttributes& l) { l.cflag &= ~static_cast<std::uint32_t>(CMSPAR); },
-         false},
-        {"no hardware handshake", 9600, 9600, [](LineAttributes& l) { l.cflag &= ~static_cast<std::uint32_t>(CRTSCTS); },
-         false},
+        {"mark and space unsupported", 9600, 9600,
+         [](LineAttributes& l) { l.cflag &= ~static_cast<std::uint32_t>(CMSPAR); }, false},
+        {"no hardware handshake", 9600, 9600,
+         [](LineAttributes& l) { l.cflag &= ~static_cast<std::uint32_t>(CRTSCTS); }, false},
         {"XOFF character changed", 9600, 9600, [](LineAttributes& l) { l.cc[VSTOP] = 0; }, false},
-        {"input flow control dropped", 9600, 9600, [](LineAttributes& l) { l.iflag &= ~static_cast<std::uint32_t>(IXOFF); },
-         false},
-        {"settings no DCB holds may differ", 9600, 9600, [](LineAttributes& l) { l.cflag ^= HUPCL; l.lflag ^= ECHO; },
+        {"input flow control dropped", 9600, 9600,
+         [](LineAttributes& l) { l.iflag &= ~static_cast<std::uint32_t>(IXOFF); }, false},
+        {"settings no DCB holds may differ", 9600, 9600,
+         [](LineAttributes& l) {
+             l.cflag ^= HUPCL;
+             l.lflag ^= ECHO;
+         },
          true},
     };
     for (const Case& c : cases) {
@@ -420,6 +433,7 @@ TEST(CommStateMapping, XonXoffOfALineAsTheKernelMadeItIsSwitchedOffAtOpenAndAPro
         const LineAttributes binary = posix::BinaryLine(c.device);
         EXPECT_EQ(line.lflag, binary.lflag);
         EXPECT_EQ(line.cflag, binary.cflag);
-        EXPECT_EQ(line.iflag & ~static_cast<std::uint32_t>(IXON | IXOFF), binary.iflag & ~static_cast<std::uint32_t>(IXON | IXOFF));
+        EXPECT_EQ(line.iflag & ~static_cast<std::uint32_t>(IXON | IXOFF),
+                  binary.iflag & ~static_cast<std::uint32_t>(IXON | IXOFF));
     }
 }

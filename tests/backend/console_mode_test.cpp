@@ -1,6 +1,6 @@
 // GetStdHandle and SetConsoleMode: the mode bits on a terminal, refusal on anything else.
-#include "platform/api.h"
 #include "platform/posix/terminal/console_mode.h"
+#include "platform/api.h"
 #include "posix/child_process.h"
 
 #include <gtest/gtest.h>

@@ -51,14 +51,15 @@ TEST(GuidBytes, LaysTheFieldsOutAsThePlatformDoes) {
     const GUID g = {0x04030201, 0x0605, 0x0807, {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10}};
     const std::array<std::uint8_t, 16> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     EXPECT_EQ(posix::GuidBytes(g), expected);
-    const std::array<std::uint8_t, 16> system = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::array<std::uint8_t, 16> system = {0,    0,    0,    0,    0,    0,    0,    0,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(posix::GuidBytes(posix::kSystemContainerId), system);
 }
 
 posix::DeviceRecord Dev(std::string path, std::string bus, std::string devType = "", std::string vendor = "",
                         std::string product = "", std::string serial = "") {
-    return {std::move(path), std::move(bus), std::move(devType), std::move(vendor), std::move(product),
-            std::move(serial)};
+    return {std::move(path),   std::move(bus),     std::move(devType),
+            std::move(vendor), std::move(product), std::move(serial)};
 }
 
 TEST(ContainerIdentity, TheNearestUsbDeviceOrBusDecides) {

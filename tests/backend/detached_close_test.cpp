@@ -22,8 +22,8 @@ namespace {
 
 struct LingeringSocket {
     int listener = -1;
-    int peer = -1;   // accepted, never reading until told
-    int socket = -1; // its last close waits, up to the linger time, for the peer to read
+    int peer = -1;  // accepted, never reading until told
+    int socket = -1;  // its last close waits, up to the linger time, for the peer to read
 
     LingeringSocket() {
         listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

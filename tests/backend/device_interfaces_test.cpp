@@ -1,7 +1,7 @@
 // The configuration manager's interface list and property calls over synthetic trees, with
 // the platform's size, CR_BUFFER_SMALL and error semantics; and once over this machine.
-#include "platform/api.h"
 #include "platform/linux/devices/device_interfaces.h"
+#include "platform/api.h"
 #include "platform/posix/base/utf.h"
 #include "posix/pty_pair.h"
 #include "posix/sysfs_tree.h"
@@ -58,7 +58,8 @@ Listing List(const posix::SysfsRoots& roots, GUID interfaceClass = ComPorts()) {
     Listing l{};
     l.sizeResult = posix::InterfaceListSize(roots, &l.length, &interfaceClass, nullptr, 0);
     l.buffer.assign(l.length, u'#');
-    if (l.length != 0) l.listResult = posix::InterfaceList(roots, &interfaceClass, nullptr, l.buffer.data(), l.length, 0);
+    if (l.length != 0)
+        l.listResult = posix::InterfaceList(roots, &interfaceClass, nullptr, l.buffer.data(), l.length, 0);
     return l;
 }
 
@@ -82,7 +83,8 @@ std::vector<BYTE> Utf16Bytes(const WString& text) {
     return bytes;
 }
 
-const std::vector<BYTE> kSystemContainerBytes = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const std::vector<BYTE> kSystemContainerBytes = {0,    0,    0,    0,    0,    0,    0,    0,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 class Machine : public ::testing::Test {
 protected:
@@ -172,23 +174,34 @@ INSTANTIATE_TEST_SUITE_P(
     DeviceInterfaces, ListAfterAChange,
     ::testing::Values(
         ChangeBetweenQueries{"NothingChanged", [](SysfsTree&) {}, CR_SUCCESS, {"ttyACM0", "ttyS0", "ttyUSB0"}},
-        ChangeBetweenQueries{"PortUnplugged", [](SysfsTree& machine) { machine.remove("sys/class/tty/ttyUSB0"); }, CR_SUCCESS,
+        ChangeBetweenQueries{"PortUnplugged",
+                             [](SysfsTree& machine) { machine.remove("sys/class/tty/ttyUSB0"); },
+                             CR_SUCCESS,
                              {"ttyACM0", "ttyS0"}},
         ChangeBetweenQueries{"PortPluggedIn",
-                             [](SysfsTree& machine) { machine.addUsbSerial("ttyUSB1", UsbDevice{"1-4", "0403", "6015", "X9"}); },
-                             CR_BUFFER_SMALL, {}},
-        // Unplugged and another device plugged in under the same entry name, with a shorter node.
-        ChangeBetweenQueries{"EntryMadeAgainForAnotherNode",
                              [](SysfsTree& machine) {
-                                 machine.remove("sys/class/tty/ttyUSB0");
-                                 machine.addUsbSerial("ttyUSB0", UsbDevice{"1-5", "0403", "6015", "Y1"}, 0, NamedNode("usb0"));
+                                 machine.addUsbSerial("ttyUSB1", UsbDevice{"1-4", "0403", "6015", "X9"});
                              },
-                             CR_SUCCESS, {"ttyACM0", "ttyS0", "usb0"}},
+                             CR_BUFFER_SMALL,
+                             {}},
+        // Unplugged and another device plugged in under the same entry name, with a shorter node.
+        ChangeBetweenQueries{
+            "EntryMadeAgainForAnotherNode",
+            [](SysfsTree& machine) {
+                machine.remove("sys/class/tty/ttyUSB0");
+                machine.addUsbSerial("ttyUSB0", UsbDevice{"1-5", "0403", "6015", "Y1"}, 0, NamedNode("usb0"));
+            },
+            CR_SUCCESS,
+            {"ttyACM0", "ttyS0", "usb0"}},
         // An 8250 port configured, or unconfigured, in place: the entry stays, its type changes.
-        ChangeBetweenQueries{"PlaceholderConfigured", [](SysfsTree& machine) { machine.writeFile("sys/class/tty/ttyS1/type", "4\n"); },
-                             CR_BUFFER_SMALL, {}},
-        ChangeBetweenQueries{"PortUnconfigured", [](SysfsTree& machine) { machine.writeFile("sys/class/tty/ttyS0/type", "0\n"); },
-                             CR_SUCCESS, {"ttyACM0", "ttyUSB0"}}),
+        ChangeBetweenQueries{"PlaceholderConfigured",
+                             [](SysfsTree& machine) { machine.writeFile("sys/class/tty/ttyS1/type", "4\n"); },
+                             CR_BUFFER_SMALL,
+                             {}},
+        ChangeBetweenQueries{"PortUnconfigured",
+                             [](SysfsTree& machine) { machine.writeFile("sys/class/tty/ttyS0/type", "0\n"); },
+                             CR_SUCCESS,
+                             {"ttyACM0", "ttyUSB0"}}),
     [](const ::testing::TestParamInfo<ChangeBetweenQueries>& change) { return std::string(change.param.name); });
 
 // What may happen to a port between a listing and the property reads that follow it on the
@@ -198,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct ChangeBeforeReads {
     const char* name;
     std::function<void(SysfsTree&)> change;
-    std::string port;                // whose node is read
-    CONFIGRET portNameResult;        // of that read
+    std::string port;  // whose node is read
+    CONFIGRET portNameResult;  // of that read
 };
 
 class ReadsAfterAChange : public Machine, public ::testing::WithParamInterface<ChangeBeforeReads> {};
@@ -251,14 +264,14 @@ INSTANTIATE_TEST_SUITE_P(
                           "ttyUSB0", CR_NO_SUCH_DEVICE_INTERFACE},
         // Another adapter in the same USB place: the same entry name and link, another node,
         // and on a file system that hands numbers out again perhaps the same inode.
-        ChangeBeforeReads{"AnotherAdapterInTheSamePlace",
-                          [](SysfsTree& machine) {
-                              machine.remove("sys/class/tty/ttyUSB0");
-                              machine.remove("sys/devices/pci0000:00/0000:00:14.0/usb1/1-1");
-                              machine.addUsbSerial("ttyUSB0", UsbDevice{"1-1", "0403", "6001", "OTHER"}, 0,
-                                                   NamedNode("usb0"));
-                          },
-                          "ttyUSB0", CR_NO_SUCH_DEVICE_INTERFACE},
+        ChangeBeforeReads{
+            "AnotherAdapterInTheSamePlace",
+            [](SysfsTree& machine) {
+                machine.remove("sys/class/tty/ttyUSB0");
+                machine.remove("sys/devices/pci0000:00/0000:00:14.0/usb1/1-1");
+                machine.addUsbSerial("ttyUSB0", UsbDevice{"1-1", "0403", "6001", "OTHER"}, 0, NamedNode("usb0"));
+            },
+            "ttyUSB0", CR_NO_SUCH_DEVICE_INTERFACE},
         // The same node, another adapter: its container id is the new one's.
         ChangeBeforeReads{"AnotherAdapterForTheSameNode",
                           [](SysfsTree& machine) {
@@ -266,8 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                               machine.remove("sys/devices/pci0000:00/0000:00:14.0/usb1/1-1");
                               DevNode existing;
                               existing.create = false;  // the old node stays
-                              machine.addUsbSerial("ttyUSB0", UsbDevice{"1-1", "0403", "6015", "OTHER"}, 0,
-                                                   existing);
+                              machine.addUsbSerial("ttyUSB0", UsbDevice{"1-1", "0403", "6015", "OTHER"}, 0, existing);
                           },
                           "ttyUSB0", CR_SUCCESS},
         // The access check is made afresh: the node went, so the port is restricted now.
@@ -292,8 +304,8 @@ TEST_F(Machine, ListedInterfaceGoesWithItsEntry) {
     sameNode.devName = "ttyUSB0";
     sameNode.create = false;
     tree.addUsbSerial("ttyUSB7", UsbDevice{"1-7", "0403", "6001", "NEW"}, 0, sameNode);
-    for (const DEVPROPKEY* key : {&DEVPKEY_DeviceInterface_Serial_PortName, &DEVPKEY_Device_ContainerId,
-                                  &DEVPKEY_DeviceInterface_Restricted}) {
+    for (const DEVPROPKEY* key :
+         {&DEVPKEY_DeviceInterface_Serial_PortName, &DEVPKEY_Device_ContainerId, &DEVPKEY_DeviceInterface_Restricted}) {
         EXPECT_EQ(ReadProperty(roots(), node("ttyUSB0"), *key, 1024).result, CR_NO_SUCH_DEVICE_INTERFACE);
     }
     ASSERT_EQ(List(roots()).listResult, CR_SUCCESS);
@@ -439,7 +451,8 @@ TEST(DeviceInterfaces, LongestPortNameFitsItsExactBufferOnly) {
 }
 
 TEST_F(Machine, UnknownPropertiesAndInterfaces) {
-    const DEVPROPKEY friendlyName = {{0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
+    const DEVPROPKEY friendlyName = {{0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}},
+                                     14};
     const DEVPROPKEY portNameOtherId = {DEVPKEY_DeviceInterface_Serial_PortName.fmtid, 5};
     for (const DEVPROPKEY& key : {friendlyName, portNameOtherId}) {
         const PropertyRead r = ReadProperty(roots(), node("ttyUSB0"), key, 64);
@@ -447,10 +460,10 @@ TEST_F(Machine, UnknownPropertiesAndInterfaces) {
         EXPECT_EQ(r.type, kUntouchedType);
         EXPECT_EQ(r.size, 64u);
     }
-    const std::vector<WString> unknown = {node("ttyS1"),  // a placeholder
-                                          node("ptmx"),   // a virtual tty
-                                          node("ttyUSB9"), W("/dev/../dev/ttyUSB0").insert(0, W(tree.root())),
-                                          u"ttyUSB0", u"", node("ttyUSB0") + u"/"};
+    const std::vector<WString> unknown = {
+        node("ttyS1"),  // a placeholder
+        node("ptmx"),  // a virtual tty
+        node("ttyUSB9"), W("/dev/../dev/ttyUSB0").insert(0, W(tree.root())), u"ttyUSB0", u"", node("ttyUSB0") + u"/"};
     for (const WString& path : unknown) {
         EXPECT_EQ(ReadProperty(roots(), path, DEVPKEY_Device_ContainerId, 16).result, CR_NO_SUCH_DEVICE_INTERFACE);
     }
@@ -522,13 +535,16 @@ TEST(DeviceInterfaces, LongPathsComeBackWholeAndNameTheirInterface) {
         const PropertyRead name = ReadProperty(roots, path, DEVPKEY_DeviceInterface_Serial_PortName, 1024);
         EXPECT_EQ(name.result, CR_SUCCESS);
         EXPECT_EQ(name.size, (7u + 3u + 1u) * 2u);  // "ttyDeep454" and its zero
-        EXPECT_EQ(ReadProperty(roots, path, DEVPKEY_DeviceInterface_Restricted, 1).buffer, std::vector<BYTE>{DEVPROP_FALSE});
+        EXPECT_EQ(ReadProperty(roots, path, DEVPKEY_DeviceInterface_Restricted, 1).buffer,
+                  std::vector<BYTE>{DEVPROP_FALSE});
     }
 }
 
 TEST(DeviceInterfaces, NamesThatAreNotUtf8AreReplacedAndStillFound) {
     SysfsTree tree;
-    const std::string name = "tty\xff" "USB\xe2\x82";  // a stray byte and a cut-off sequence
+    const std::string name =
+        "tty\xff"
+        "USB\xe2\x82";  // a stray byte and a cut-off sequence
     tree.addUsbSerial(name);
     const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
     const WString path = W(tree.devRoot()) + u"/tty\uFFFDUSB\uFFFD";
@@ -537,7 +553,8 @@ TEST(DeviceInterfaces, NamesThatAreNotUtf8AreReplacedAndStillFound) {
     EXPECT_EQ(portName.result, CR_SUCCESS);
     EXPECT_EQ(std::vector<BYTE>(portName.buffer.begin(), portName.buffer.begin() + portName.size),
               Utf16Bytes(u"tty\uFFFDUSB\uFFFD"));
-    EXPECT_EQ(ReadProperty(roots, path, DEVPKEY_DeviceInterface_Restricted, 1).buffer, std::vector<BYTE>{DEVPROP_FALSE});
+    EXPECT_EQ(ReadProperty(roots, path, DEVPKEY_DeviceInterface_Restricted, 1).buffer,
+              std::vector<BYTE>{DEVPROP_FALSE});
 }
 
 TEST(DeviceInterfaces, RestrictedUnlessTheUserMayOpenTheNodeBothWays) {
@@ -624,7 +641,8 @@ TEST(ConfigManagerOnThisMachine, ListsWhatSysfsHoldsAndReadsEveryProperty) {
             DEVPROPTYPE type = 0;
             BYTE value[1024];
             ULONG size = sizeof value;
-            EXPECT_EQ(platform::CM_Get_Device_Interface_PropertyW(path.c_str(), key, &type, value, &size, 0), CR_SUCCESS);
+            EXPECT_EQ(platform::CM_Get_Device_Interface_PropertyW(path.c_str(), key, &type, value, &size, 0),
+                      CR_SUCCESS);
         }
     }
 

@@ -18,8 +18,8 @@
 
 namespace {
 
-using testsupport::OpenPort;
 using testsupport::ChildConsole;
+using testsupport::OpenPort;
 using testsupport::RunChild;
 
 constexpr uid_t kNobody = 65534;
@@ -40,7 +40,7 @@ TEST(ExclusiveUse, PseudoTerminalSlavesAreKnownByTheirDeviceNumber) {
         unsigned major;
         bool slave;
     };
-    const Case cases[] = {{136, true}, {143, true}, {3, true},  {144, false},
+    const Case cases[] = {{136, true}, {143, true}, {3, true},    {144, false},
                           {4, false},  {5, false},  {188, false}, {166, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.major);

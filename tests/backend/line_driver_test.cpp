@@ -10,10 +10,10 @@ using posix::LineClock;
 using posix::LineDriver;
 
 constexpr LineClock kNoClock{0, 38400, 0};
-constexpr LineClock kUart{115200, 38400, 0};       // an 8250 on the PC's 1.8432 MHz crystal
-constexpr LineClock kFtdi{24000000, 38400, 0};     // an FTDI chip's eighths of 3 MHz
-constexpr LineClock kSpdHi{115200, 57600, 0};      // setserial spd_hi
-constexpr LineClock kSpdCust{115200, 38400, 12};   // setserial spd_cust divisor 12
+constexpr LineClock kUart{115200, 38400, 0};  // an 8250 on the PC's 1.8432 MHz crystal
+constexpr LineClock kFtdi{24000000, 38400, 0};  // an FTDI chip's eighths of 3 MHz
+constexpr LineClock kSpdHi{115200, 57600, 0};  // setserial spd_hi
+constexpr LineClock kSpdCust{115200, 38400, 12};  // setserial spd_cust divisor 12
 constexpr LineClock kSpdCust3{115200, 38400, 3};
 
 TEST(LineDriver, TheRateTheLineRunsAndWhetherItIsTaken) {

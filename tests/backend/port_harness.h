@@ -90,8 +90,7 @@ inline Outcome ReadOnce(HANDLE port, std::string& into, DWORD size = 1024) {
 inline Outcome WriteOnce(HANDLE port, const std::string& bytes) {
     OVERLAPPED ov{};
     DWORD count = 0;
-    return Await(port, ov,
-                 platform::WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), &count, &ov));
+    return Await(port, ov, platform::WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), &count, &ov));
 }
 
 constexpr char kXoff = 0x13;

@@ -99,7 +99,11 @@ TEST(CreateFile, ALineAsTheKernelMadeItOpensWithoutXonXoffAndTakesEveryByte) {
     EXPECT_EQ(dcb.fOutX, 0u);
     COMMTIMEOUTS t = testsupport::LibraryTimeouts();
     ASSERT_TRUE(platform::SetCommTimeouts(port, &t));
-    const std::string bytes("\x11" "a\x13" "b\x11", 5);
+    const std::string bytes(
+        "\x11"
+        "a\x13"
+        "b\x11",
+        5);
     pty.send(bytes);
     std::string got;
     const testsupport::Outcome in = testsupport::ReadOnce(port, got);

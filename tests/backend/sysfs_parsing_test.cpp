@@ -21,18 +21,18 @@ TEST(NaturalOrder, ComparesDigitRunsByValue) {
         {"ttyUSB2", "ttyUSB10", true},
         {"ttyUSB10", "ttyUSB2", false},
         {"ttyS9", "ttyS10", true},
-        {"ttyACM0", "ttyS0", true},      // text decides before the numbers
+        {"ttyACM0", "ttyS0", true},  // text decides before the numbers
         {"ttyS0", "ttyUSB0", true},
-        {"ttyS", "ttyS0", true},         // a prefix comes first
+        {"ttyS", "ttyS0", true},  // a prefix comes first
         {"ttyS0", "ttyS", false},
-        {"ttyS1", "ttyS1", false},       // irreflexive
-        {"tty01", "tty1", true},         // same value: the bytes break the tie, both ways consistent
+        {"ttyS1", "ttyS1", false},  // irreflexive
+        {"tty01", "tty1", true},  // same value: the bytes break the tie, both ways consistent
         {"tty1", "tty01", false},
         {"tty2a", "tty10", true},
         {"x99999999999999999999999", "x100000000000000000000000", true},  // longer than any integer
         {"x100000000000000000000000", "x99999999999999999999999", false},
         {"ttyS1b", "ttyS1a", false},
-        {"a\xff", "a1", false},          // bytes compare unsigned
+        {"a\xff", "a1", false},  // bytes compare unsigned
         {"", "a", true},
         {"", "", false},
     };
@@ -40,7 +40,8 @@ TEST(NaturalOrder, ComparesDigitRunsByValue) {
 }
 
 TEST(NaturalOrder, SortsPortNamesAsPeopleCountThem) {
-    std::vector<std::string> names = {"ttyUSB10", "ttyS0", "ttyUSB2", "ttyACM1", "ttyUSB0", "ttyS10", "ttyS2", "ttyACM0"};
+    std::vector<std::string> names = {"ttyUSB10", "ttyS0",  "ttyUSB2", "ttyACM1",
+                                      "ttyUSB0",  "ttyS10", "ttyS2",   "ttyACM0"};
     std::sort(names.begin(), names.end(), posix::NaturalLess);
     EXPECT_EQ(names, (std::vector<std::string>{"ttyACM0", "ttyACM1", "ttyS0", "ttyS2", "ttyS10", "ttyUSB0", "ttyUSB2",
                                                "ttyUSB10"}));
@@ -52,12 +53,12 @@ TEST(UeventValue, FindsTheKeyOnItsOwnLine) {
         std::optional<std::string> devName;
     } const cases[] = {
         {"MAJOR=188\nMINOR=0\nDEVNAME=ttyUSB0\n", "ttyUSB0"},
-        {"DEVNAME=ttyS0", "ttyS0"},                            // no final line end
+        {"DEVNAME=ttyS0", "ttyS0"},  // no final line end
         {"DEVNAME=first\nDEVNAME=second\n", "first"},
-        {"XDEVNAME=no\nDEVNAMES=no\nDEVNAME=yes\n", "yes"},    // whole key only
+        {"XDEVNAME=no\nDEVNAMES=no\nDEVNAME=yes\n", "yes"},  // whole key only
         {"DEVNAME\nDEVNAME: x\n", std::nullopt},
         {"DEVNAME=\n", ""},
-        {"DEVNAME=a=b c\r\n", "a=b c\r"},                      // the rest of the line, as it is
+        {"DEVNAME=a=b c\r\n", "a=b c\r"},  // the rest of the line, as it is
         {"MAJOR=4\n", std::nullopt},
         {"", std::nullopt},
         {"\n\n\n", std::nullopt},
@@ -71,18 +72,9 @@ TEST(DevName, MustStayInsideTheDeviceRoot) {
         std::string devName;
         bool valid;
     } const cases[] = {
-        {"ttyUSB0", true},
-        {"serial/port0", true},
-        {"a/b/c/d", true},
-        {"..x/y..", true},
-        {"", false},
-        {"/etc/passwd", false},
-        {"../etc/passwd", false},
-        {"a/../../b", false},
-        {"./ttyS0", false},
-        {"a//b", false},
-        {"a/", false},
-        {"tty\0S0"s, false},
+        {"ttyUSB0", true},      {"serial/port0", true},   {"a/b/c/d", true},    {"..x/y..", true},  {"", false},
+        {"/etc/passwd", false}, {"../etc/passwd", false}, {"a/../../b", false}, {"./ttyS0", false}, {"a//b", false},
+        {"a/", false},          {"tty\0S0"s, false},
     };
     for (const Case& c : cases) EXPECT_EQ(posix::IsValidDevName(c.devName), c.valid) << c.devName;
 }
@@ -92,8 +84,8 @@ TEST(PlaceholderType, OnlyAZeroTypeMarksAPlaceholder) {
         std::string type;
         bool placeholder;
     } const cases[] = {
-        {"0\n", true}, {"0", true}, {" 00 \n", true}, {"4\n", false}, {"10\n", false},
-        {"", false},   {"\n", false}, {"abc", false}, {"0x0", false}, {"-0", false},
+        {"0\n", true}, {"0", true},   {" 00 \n", true}, {"4\n", false}, {"10\n", false},
+        {"", false},   {"\n", false}, {"abc", false},   {"0x0", false}, {"-0", false},
     };
     for (const Case& c : cases) EXPECT_EQ(posix::IsPlaceholderType(c.type), c.placeholder) << c.type;
 }

@@ -1,8 +1,8 @@
 // Which class/tty entries of a kernel-shaped tree are serial ports, and what the backend
 // reads of them: node paths, order, and the device chain the container id comes from.
+#include "platform/linux/devices/sysfs_scan.h"
 #include "platform/linux/devices/container_id.h"
 #include "platform/linux/devices/device_chain.h"
-#include "platform/linux/devices/sysfs_scan.h"
 #include "posix/sysfs_tree.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +76,8 @@ TEST_F(MachineTree, ContainerIdentityFollowsTheOwningDevice) {
 
 TEST_F(MachineTree, DeviceChainRecordsBusesAndUsbIdentity) {
     const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
-    const std::vector<posix::DeviceRecord> chain = posix::ReadDeviceChain(roots, *posix::FindSerialTty(roots, "ttyACM0"));
+    const std::vector<posix::DeviceRecord> chain =
+        posix::ReadDeviceChain(roots, *posix::FindSerialTty(roots, "ttyACM0"));
     // Interface and adapter: nothing above the adapter (hub, root hub, controller) is read.
     ASSERT_EQ(chain.size(), 2u);
     EXPECT_EQ(chain[0].path, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.4/1-1.4:1.0");
@@ -147,70 +148,95 @@ TEST(SysfsScan, DamagedEntriesAreLeftOutAndNothingBreaks) {
     } const cases[] = {
         {"intact", [](SysfsTree&) {}, true},
         {"no uevent", [&](SysfsTree& t) { t.remove(entry + "/uevent"); }, false},
-        {"uevent without DEVNAME", [&](SysfsTree& t) { t.writeFile(entry + "/uevent", "MAJOR=188\nMINOR=0\n"); }, false},
+        {"uevent without DEVNAME", [&](SysfsTree& t) { t.writeFile(entry + "/uevent", "MAJOR=188\nMINOR=0\n"); },
+         false},
         {"empty DEVNAME", [&](SysfsTree& t) { t.writeFile(entry + "/uevent", "DEVNAME=\n"); }, false},
         {"DEVNAME leaving the device root",
          [&](SysfsTree& t) { t.writeFile(entry + "/uevent", "DEVNAME=../etc/passwd\n"); }, false},
         {"absolute DEVNAME", [&](SysfsTree& t) { t.writeFile(entry + "/uevent", "DEVNAME=/etc/passwd\n"); }, false},
-        {"binary uevent", [&](SysfsTree& t) { t.writeFile(entry + "/uevent", std::string("\0\xff\n=\x01", 5)); }, false},
+        {"binary uevent", [&](SysfsTree& t) { t.writeFile(entry + "/uevent", std::string("\0\xff\n=\x01", 5)); },
+         false},
         {"uevent too large to be an attribute",
          [&](SysfsTree& t) { t.writeFile(entry + "/uevent", "DEVNAME=ttyUSB0\n" + std::string(70000, 'x')); }, false},
-        {"uevent is a directory", [&](SysfsTree& t) {
+        {"uevent is a directory",
+         [&](SysfsTree& t) {
              t.remove(entry + "/uevent");
              t.makeDirectory(entry + "/uevent");
-         }, false},
-        {"uevent is a symlink", [&](SysfsTree& t) {  // to what would pass for one, were it followed
+         },
+         false},
+        {"uevent is a symlink",
+         [&](SysfsTree& t) {  // to what would pass for one, were it followed
              t.writeFile("dev/elsewhere", "DEVNAME=ttyUSB0\n");
              t.remove(entry + "/uevent");
              t.makeSymlink(entry + "/uevent", t.path("dev/elsewhere"));
-         }, false},
+         },
+         false},
         {"garbage type", [&](SysfsTree& t) { t.writeFile(entry + "/type", "%s%n%x\n"); }, true},
         {"placeholder type", [&](SysfsTree& t) { t.writeFile(entry + "/type", "0\n"); }, false},
         {"no device link", [&](SysfsTree& t) { t.remove(entry + "/device"); }, false},
-        {"dangling device link", [&](SysfsTree& t) {
+        {"dangling device link",
+         [&](SysfsTree& t) {
              t.remove(entry + "/device");
              t.makeSymlink(entry + "/device", "../../../gone");
-         }, false},
-        {"device link loop", [&](SysfsTree& t) {
+         },
+         false},
+        {"device link loop",
+         [&](SysfsTree& t) {
              t.remove(entry + "/device");
              t.makeSymlink(entry + "/device", "device");
-         }, false},
-        {"device link to a file", [&](SysfsTree& t) {
+         },
+         false},
+        {"device link to a file",
+         [&](SysfsTree& t) {
              t.remove(entry + "/device");
              t.makeSymlink(entry + "/device", "uevent");
-         }, false},
-        {"device link leaving the device tree", [&](SysfsTree& t) {
+         },
+         false},
+        {"device link leaving the device tree",
+         [&](SysfsTree& t) {
              t.remove(entry + "/device");
              t.makeSymlink(entry + "/device", t.path("dev"));
-         }, false},
-        {"device link with a very long target", [&](SysfsTree& t) {
+         },
+         false},
+        {"device link with a very long target",
+         [&](SysfsTree& t) {
              std::string target;
              while (target.size() < 4000) target += "./";
              t.remove(entry + "/device");
              t.makeSymlink(entry + "/device", target + "../../../ttyUSB0");
-         }, true},
-        {"class link loop", [&](SysfsTree& t) {
+         },
+         true},
+        {"class link loop",
+         [&](SysfsTree& t) {
              t.remove("sys/class/tty/ttyUSB0");
              t.makeSymlink("sys/class/tty/ttyUSB0", "ttyUSB0");
-         }, false},
+         },
+         false},
         {"dangling class link", [&](SysfsTree& t) { t.remove(usb); }, false},
-        {"class entry is a file", [&](SysfsTree& t) {
+        {"class entry is a file",
+         [&](SysfsTree& t) {
              t.remove("sys/class/tty/ttyUSB0");
              t.writeFile("sys/class/tty/ttyUSB0", "DEVNAME=ttyUSB0\n");
-         }, false},
-        {"class entry is a real directory (old kernels)", [&](SysfsTree& t) {
+         },
+         false},
+        {"class entry is a real directory (old kernels)",
+         [&](SysfsTree& t) {
              t.remove("sys/class/tty/ttyUSB0");
              t.makeDirectory("sys/class/tty/ttyUSB0");
              t.writeFile("sys/class/tty/ttyUSB0/uevent", "DEVNAME=ttyUSB0\n");
-             t.makeSymlink("sys/class/tty/ttyUSB0/device", "../../../devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/ttyUSB0");
-         }, true},
-        {"entry under virtual/ with a device link", [&](SysfsTree& t) {
+             t.makeSymlink("sys/class/tty/ttyUSB0/device",
+                           "../../../devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/ttyUSB0");
+         },
+         true},
+        {"entry under virtual/ with a device link",
+         [&](SysfsTree& t) {
              t.makeDirectory("sys/devices/virtual/tty/ttyUSB0");
              t.writeFile("sys/devices/virtual/tty/ttyUSB0/uevent", "DEVNAME=ttyUSB0\n");
              t.makeSymlink("sys/devices/virtual/tty/ttyUSB0/device", "../../../" + usb.substr(12));
              t.remove("sys/class/tty/ttyUSB0");
              t.makeSymlink("sys/class/tty/ttyUSB0", "../../devices/virtual/tty/ttyUSB0");
-         }, false},
+         },
+         false},
         {"no node under dev/", [&](SysfsTree& t) { t.remove("dev/ttyUSB0"); }, true},
     };
     for (const Case& c : cases) {
@@ -252,7 +278,7 @@ TEST(SysfsScan, UnreadablePartsLookMissingToOtherUsers) {
     tree.addUsbSerial("ttyUSB1", UsbDevice{"1-2", "0403", "6001", "B2"});
     tree.addCdcAcm("ttyACM0", UsbDevice{"1-3", "2e8a", "000a", "C3"});
     tree.changeMode("sys/class/tty/ttyUSB0/uevent", 0);  // no DEVNAME to be had: left out
-    tree.changeMode("sys/class/tty/ttyS0/type", 0);        // no placeholder mark: kept
+    tree.changeMode("sys/class/tty/ttyS0/type", 0);  // no placeholder mark: kept
     tree.changeMode("sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/serial", 0);
     tree.changeMode("sys/devices/pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0", 0);  // the ACM port's interface
     const std::string seen = testsupport::AsUnprivilegedUser([&] {

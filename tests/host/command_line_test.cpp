@@ -39,25 +39,32 @@ TEST_P(GoodCommandLine, ReadsIntoTheCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, GoodCommandLine,
-    testing::Values(GoodLine{{"--help"}, Action::Help, "", "", "", "", {}, false},
-                    GoodLine{{"-h"}, Action::Help, "", "", "", "", {}, false},
-                    GoodLine{{"help", "recv"}, Action::Help, "", "recv", "", "", {}, false},
-                    // --help wins over whatever else is on the line, even mistakes.
-                    GoodLine{{"send", "x", "--help", "--baud", "oops"}, Action::Help, "", "send", "", "", {}, false},
-                    GoodLine{{"list", "--help"}, Action::Help, "", "list", "", "", {}, false},
-                    GoodLine{{"list"}, Action::Run, "list", "", "", "", {}, false},
-                    GoodLine{{"version"}, Action::Run, "version", "", "", "", {}, false},
-                    GoodLine{{"send", "1", "hello"}, Action::Run, "send", "", "1", "hello", {}, false},
-                    GoodLine{{"send", "--baud", "9600", "2", "h\xC3\xA9"}, Action::Run, "send", "", "2", "h\xC3\xA9", {}, false},
-                    GoodLine{{"send", "2147483647", "x"}, Action::Run, "send", "", "2147483647", "x", {}, false},
-                    GoodLine{{"send", "1", "--", "--baud"}, Action::Run, "send", "", "1", "--baud", {}, false},
-                    GoodLine{{"send", "/dev/ttyUSB0", "x"}, Action::Run, "send", "", "/dev/ttyUSB0", "x", {}, false},
-                    GoodLine{{"send", "COM3", "x"}, Action::Run, "send", "", "COM3", "x", {}, false},
-                    GoodLine{{"recv", "3"}, Action::Run, "recv", "", "3", "", {}, false},
-                    GoodLine{{"recv", "3", "--count", "10", "--hex"}, Action::Run, "recv", "", "3", "", 10, true},
-                    GoodLine{{"recv", "--hex", "--count=18446744073709551615", "1"}, Action::Run, "recv", "", "1", "",
-                             18446744073709551615u, true},
-                    GoodLine{{"term", "4"}, Action::Run, "term", "", "4", "", {}, false}));
+    testing::Values(
+        GoodLine{{"--help"}, Action::Help, "", "", "", "", {}, false},
+        GoodLine{{"-h"}, Action::Help, "", "", "", "", {}, false},
+        GoodLine{{"help", "recv"}, Action::Help, "", "recv", "", "", {}, false},
+        // --help wins over whatever else is on the line, even mistakes.
+        GoodLine{{"send", "x", "--help", "--baud", "oops"}, Action::Help, "", "send", "", "", {}, false},
+        GoodLine{{"list", "--help"}, Action::Help, "", "list", "", "", {}, false},
+        GoodLine{{"list"}, Action::Run, "list", "", "", "", {}, false},
+        GoodLine{{"version"}, Action::Run, "version", "", "", "", {}, false},
+        GoodLine{{"send", "1", "hello"}, Action::Run, "send", "", "1", "hello", {}, false},
+        GoodLine{{"send", "--baud", "9600", "2", "h\xC3\xA9"}, Action::Run, "send", "", "2", "h\xC3\xA9", {}, false},
+        GoodLine{{"send", "2147483647", "x"}, Action::Run, "send", "", "2147483647", "x", {}, false},
+        GoodLine{{"send", "1", "--", "--baud"}, Action::Run, "send", "", "1", "--baud", {}, false},
+        GoodLine{{"send", "/dev/ttyUSB0", "x"}, Action::Run, "send", "", "/dev/ttyUSB0", "x", {}, false},
+        GoodLine{{"send", "COM3", "x"}, Action::Run, "send", "", "COM3", "x", {}, false},
+        GoodLine{{"recv", "3"}, Action::Run, "recv", "", "3", "", {}, false},
+        GoodLine{{"recv", "3", "--count", "10", "--hex"}, Action::Run, "recv", "", "3", "", 10, true},
+        GoodLine{{"recv", "--hex", "--count=18446744073709551615", "1"},
+                 Action::Run,
+                 "recv",
+                 "",
+                 "1",
+                 "",
+                 18446744073709551615u,
+                 true},
+        GoodLine{{"term", "4"}, Action::Run, "term", "", "4", "", {}, false}));
 
 Command Parsed(Args args) {
     const ParseResult parsed = ParseCommandLine(args);
@@ -83,7 +90,7 @@ TEST(CommandLine, ReadsTheOptionsBesidesTheSettings) {
 
 struct BadLine {
     Args args;
-    std::string_view topic;      // whose usage goes with the error
+    std::string_view topic;  // whose usage goes with the error
     std::string_view complaint;  // part of the error text
 };
 
@@ -99,13 +106,14 @@ TEST_P(BadCommandLine, IsRefusedWithTheRightUsage) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, BadCommandLine,
     testing::Values(BadLine{{}, "", "no command"}, BadLine{{"open"}, "", "unknown command 'open'"},
-                    BadLine{{"help", "open"}, "", "help takes"}, BadLine{{"list", "1"}, "list", "unexpected argument '1'"},
+                    BadLine{{"help", "open"}, "", "help takes"},
+                    BadLine{{"list", "1"}, "list", "unexpected argument '1'"},
                     BadLine{{"list", "--baud", "9600"}, "list", "unknown option '--baud'"},
                     BadLine{{"term", "1", "--log-sent"}, "term", "--log-sent needs --log FILE"},
                     BadLine{{"recv", "1", "--log-sent", "--log", "f"}, "recv", "unknown option '--log-sent'"},
                     BadLine{{"send", "1", "x", "--wait"}, "send", "unknown option '--wait'"},
-                    BadLine{{"version", "--hex"}, "version", "unknown option"}, BadLine{{"send"}, "send", "PORT is missing"},
-                    BadLine{{"send", "1"}, "send", "TEXT is missing"},
+                    BadLine{{"version", "--hex"}, "version", "unknown option"},
+                    BadLine{{"send"}, "send", "PORT is missing"}, BadLine{{"send", "1"}, "send", "TEXT is missing"},
                     BadLine{{"send", "1", "a", "b"}, "send", "unexpected argument 'b'"},
                     BadLine{{"send", "1", ""}, "send", "TEXT is empty"},
                     BadLine{{"send", "0", "x"}, "send", "port number 0 is invalid"},

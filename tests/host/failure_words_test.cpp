@@ -33,11 +33,14 @@ INSTANTIATE_TEST_SUITE_P(
               "port 1 (/dev/ttyUSB0) is gone: its device was unplugged or switched off"},
         Words{OpenStep::Open, 3u, AccessRefusal::InUse,
               "port 1 (/dev/ttyUSB0) is gone: its device was unplugged or switched off"},
-        Words{OpenStep::Open, 31u, AccessRefusal::InUse, "port 1 (/dev/ttyUSB0) could not be opened (CreateFileW, error 31)"},
+        Words{OpenStep::Open, 31u, AccessRefusal::InUse,
+              "port 1 (/dev/ttyUSB0) could not be opened (CreateFileW, error 31)"},
         Words{OpenStep::SetState, 87u, AccessRefusal::InUse,
               "port 1 (/dev/ttyUSB0) refused the settings asked for (SetCommState, error 87)"},
         Words{OpenStep::Queues, {}, AccessRefusal::InUse, "port 1 (/dev/ttyUSB0) refused its buffer sizes (SetupComm)"},
-        Words{OpenStep::Unknown, {}, AccessRefusal::InUse,
+        Words{OpenStep::Unknown,
+              {},
+              AccessRefusal::InUse,
               "opening port 1 (/dev/ttyUSB0) went wrong: the library said \"the line\""}));
 
 TEST(RefusedSettingsWords, NameEachSettingRefusedByItself) {

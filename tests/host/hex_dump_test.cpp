@@ -8,7 +8,9 @@
 namespace host {
 namespace {
 
-std::string Dump(HexDump& dump, const std::vector<unsigned char>& bytes) { return dump.Feed(bytes.data(), bytes.size()); }
+std::string Dump(HexDump& dump, const std::vector<unsigned char>& bytes) {
+    return dump.Feed(bytes.data(), bytes.size());
+}
 
 TEST(HexDump, WritesLowercasePairsSeparatedByBlanks) {
     HexDump dump;

@@ -1,7 +1,7 @@
 // Each setting given lands in its own member of the record and sets exactly its mask bits;
 // with --keep nothing not given is marked or filled in, without it the known defaults are.
-#include "core/command_line.h"
 #include "core/line_settings.h"
+#include "core/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -63,22 +63,26 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{{"--data", "8"}, QEV_UART_PARAMS::ByteSizeSet, [](DCB& d) { d.ByteSize = 8; }},
         // The parity scheme and its checking flag travel together.
         SettingsCase{{"--parity", "none"}, kParity, [](DCB& d) { d.Parity = 0; }},
-        SettingsCase{{"--parity", "odd"}, kParity,
+        SettingsCase{{"--parity", "odd"},
+                     kParity,
                      [](DCB& d) {
                          d.Parity = 1;
                          d.fParity = 1;
                      }},
-        SettingsCase{{"--parity", "even"}, kParity,
+        SettingsCase{{"--parity", "even"},
+                     kParity,
                      [](DCB& d) {
                          d.Parity = 2;
                          d.fParity = 1;
                      }},
-        SettingsCase{{"--parity", "mark"}, kParity,
+        SettingsCase{{"--parity", "mark"},
+                     kParity,
                      [](DCB& d) {
                          d.Parity = 3;
                          d.fParity = 1;
                      }},
-        SettingsCase{{"--parity=space"}, kParity,
+        SettingsCase{{"--parity=space"},
+                     kParity,
                      [](DCB& d) {
                          d.Parity = 4;
                          d.fParity = 1;
@@ -86,13 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{{"--stop", "1"}, QEV_UART_PARAMS::StopBitsSet, [](DCB& d) { d.StopBits = 0; }},
         SettingsCase{{"--stop", "1.5"}, QEV_UART_PARAMS::StopBitsSet, [](DCB& d) { d.StopBits = 1; }},
         SettingsCase{{"--stop", "2"}, QEV_UART_PARAMS::StopBitsSet, [](DCB& d) { d.StopBits = 2; }},
-        SettingsCase{{"--xonxoff", "on"}, QEV_UART_PARAMS::XonXoffSet,
+        SettingsCase{{"--xonxoff", "on"},
+                     QEV_UART_PARAMS::XonXoffSet,
                      [](DCB& d) {
                          d.fOutX = 1;
                          d.fInX = 1;
                      }},
         SettingsCase{{"--xonxoff", "off"}, QEV_UART_PARAMS::XonXoffSet, [](DCB&) {}},
-        SettingsCase{{"--rtscts", "on"}, kCts | kRts,
+        SettingsCase{{"--rtscts", "on"},
+                     kCts | kRts,
                      [](DCB& d) {
                          d.fOutxCtsFlow = 1;
                          d.fRtsControl = 2;
@@ -110,16 +116,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Hardware flow control off leaves RTS to --rts, in whichever order they come.
         SettingsCase{{"--rts", "off", "--rtscts", "off"}, kCts | kRts, [](DCB&) {}},
         SettingsCase{{"--rtscts", "off", "--rts", "on"}, kCts | kRts, [](DCB& d) { d.fRtsControl = 1; }},
-        SettingsCase{{"--rtscts", "on", "--rts", "handshake"}, kCts | kRts,
+        SettingsCase{{"--rtscts", "on", "--rts", "handshake"},
+                     kCts | kRts,
                      [](DCB& d) {
                          d.fOutxCtsFlow = 1;
                          d.fRtsControl = 2;
                      }},
-        SettingsCase{{"--dsr-sensitivity", "on"}, QEV_UART_PARAMS::DsrSensitivitySet,
-                     [](DCB& d) { d.fDsrSensitivity = 1; }},
+        SettingsCase{
+            {"--dsr-sensitivity", "on"}, QEV_UART_PARAMS::DsrSensitivitySet, [](DCB& d) { d.fDsrSensitivity = 1; }},
         SettingsCase{{"--baud", "57600", "--data", "7", "--parity", "even", "--stop", "2", "--xonxoff", "on",
                       "--rtscts", "on", "--dsrflow", "on", "--dtr", "handshake", "--dsr-sensitivity", "on"},
-                     0x3FF, [](DCB& d) {
+                     0x3FF,
+                     [](DCB& d) {
                          d.BaudRate = 57600;
                          d.ByteSize = 7;
                          d.Parity = 2;
@@ -146,7 +154,8 @@ TEST(DefaultLineSettings, AreAKnownLineUnderWhatIsGiven) {
         std::function<void(DCB&)> fill;
     } cases[] = {
         {{}, kDefaults, [](DCB&) {}},
-        {{"--baud", "9600", "--xonxoff", "on"}, kDefaults,
+        {{"--baud", "9600", "--xonxoff", "on"},
+         kDefaults,
          [](DCB& d) {
              d.BaudRate = 9600;
              d.fOutX = d.fInX = 1;

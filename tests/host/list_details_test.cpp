@@ -23,9 +23,9 @@ DetailedPort Adapter() {
 TEST(ListDetails, AddsTheDetailsKnownBelowTheLibrarysBlockMarkedAsQevUartsOwn) {
     EXPECT_EQ(DetailedBlock(Adapter()),
               std::string(kBlock.substr(0, kBlock.size() - 1)) +
-              "    (qev-uart's own reading, not the library's:)\n"
-              "      Description: FT232R USB UART\n      Manufacturer: FTDI\n      VID:PID: 0403:6001\n"
-              "      Serial number: A10K3BXZ\n      Location: 1-1:1.0\n\n");
+                  "    (qev-uart's own reading, not the library's:)\n"
+                  "      Description: FT232R USB UART\n      Manufacturer: FTDI\n      VID:PID: 0403:6001\n"
+                  "      Serial number: A10K3BXZ\n      Location: 1-1:1.0\n\n");
     DetailedPort bare = Adapter();
     bare.details = {};
     bare.details.location = "1-2:1.0";
@@ -39,17 +39,18 @@ TEST(ListDetails, WritesJsonWithNullsForWhatIsNotKnownAndEscapes) {
     odd.listed.path = "C:\\\"x\"\n";
     odd.listed.name = "";
     odd.details = {};
-    EXPECT_EQ(ListingJson({Adapter(), odd}),
-              "[\n"
-              "  {\"number\": 1, \"path\": \"/dev/ttyUSB0\", \"port_name\": \"ttyUSB0\", \"in_system_container\": false, "
-              "\"restricted\": false, \"uwp_accessible\": true,\n"
-              "   \"qev_uart_reading\": {\"description\": \"FT232R USB UART\", \"manufacturer\": \"FTDI\", "
-              "\"vid\": \"0403\", \"pid\": \"6001\", \"serial_number\": \"A10K3BXZ\", \"location\": \"1-1:1.0\"}},\n"
-              "  {\"number\": 2, \"path\": \"C:\\\\\\\"x\\\"\\u000a\", \"port_name\": null, \"in_system_container\": false, "
-              "\"restricted\": false, \"uwp_accessible\": true,\n"
-              "   \"qev_uart_reading\": {\"description\": null, \"manufacturer\": null, \"vid\": null, \"pid\": null, "
-              "\"serial_number\": null, \"location\": null}}\n"
-              "]\n");
+    EXPECT_EQ(
+        ListingJson({Adapter(), odd}),
+        "[\n"
+        "  {\"number\": 1, \"path\": \"/dev/ttyUSB0\", \"port_name\": \"ttyUSB0\", \"in_system_container\": false, "
+        "\"restricted\": false, \"uwp_accessible\": true,\n"
+        "   \"qev_uart_reading\": {\"description\": \"FT232R USB UART\", \"manufacturer\": \"FTDI\", "
+        "\"vid\": \"0403\", \"pid\": \"6001\", \"serial_number\": \"A10K3BXZ\", \"location\": \"1-1:1.0\"}},\n"
+        "  {\"number\": 2, \"path\": \"C:\\\\\\\"x\\\"\\u000a\", \"port_name\": null, \"in_system_container\": false, "
+        "\"restricted\": false, \"uwp_accessible\": true,\n"
+        "   \"qev_uart_reading\": {\"description\": null, \"manufacturer\": null, \"vid\": null, \"pid\": null, "
+        "\"serial_number\": null, \"location\": null}}\n"
+        "]\n");
     EXPECT_EQ(ListingJson({}), "[]\n");
 }
 

@@ -21,8 +21,7 @@ TEST_P(WrittenPortNumbers, TellsNumbersFromNamesAndGoodNumbersFromBad) {
 
 INSTANTIATE_TEST_SUITE_P(Ports, WrittenPortNumbers,
                          testing::Values(Written{"1", true, 1}, Written{"2147483647", true, 2147483647},
-                                         Written{"0", true, {}}, Written{"-1", true, {}},
-                                         Written{"+3", true, {}},
+                                         Written{"0", true, {}}, Written{"-1", true, {}}, Written{"+3", true, {}},
                                          Written{"2147483648", true, {}}, Written{"99999999999999999999", true, {}},
                                          Written{"ttyUSB0", false, {}}, Written{"/dev/ttyUSB0", false, {}},
                                          Written{"COM3", false, {}}, Written{"1a", false, {}},

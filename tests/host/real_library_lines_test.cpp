@@ -22,7 +22,7 @@ namespace host {
 namespace {
 
 testsupport::Interface Port(const WString& path, std::optional<WString> name, bool systemContainer,
-                     std::optional<BYTE> restricted) {
+                            std::optional<BYTE> restricted) {
     return {path, name ? std::optional(testsupport::StringProperty(*name)) : std::nullopt,
             testsupport::GuidProperty(systemContainer ? testsupport::kSystemContainer : testsupport::kOtherContainer),
             restricted ? std::optional(testsupport::BooleanProperty(*restricted)) : std::nullopt};
@@ -31,7 +31,8 @@ testsupport::Interface Port(const WString& path, std::optional<WString> name, bo
 // Two adapters; the port that the tests open is the second.
 testsupport::State& WithTwoAdapters() {
     testsupport::State& os = testsupport::Reset();
-    os.interfaces = {Port(QEV_W("/dev/ttyUSB0"), QEV_W("ttyUSB0"), false, 0), Port(QEV_W("/dev/ttyUSB1"), QEV_W("ttyUSB1"), false, 0)};
+    os.interfaces = {Port(QEV_W("/dev/ttyUSB0"), QEV_W("ttyUSB0"), false, 0),
+                     Port(QEV_W("/dev/ttyUSB1"), QEV_W("ttyUSB1"), false, 0)};
     return os;
 }
 
@@ -82,16 +83,41 @@ const std::vector<OpenStep> kEveryStep = {OpenStep::Open,     OpenStep::Queues, 
 TEST(RealOpenLines, EachFailedStepIsReadWithItsCode) {
     const FailedOpen rows[] = {
         {"CreateFileW", 1, kNoHandle, 5, kEveryStep, {5u, 6u, 6u, 6u, 6u, 6u}, "port 2 is in use by another program"},
-        {"CreateFileW", 1, kNoHandle, 2, kEveryStep, {2u, 6u, 6u, 6u, 6u, 6u},
+        {"CreateFileW",
+         1,
+         kNoHandle,
+         2,
+         kEveryStep,
+         {2u, 6u, 6u, 6u, 6u, 6u},
          "port 2 is gone: its device was unplugged or switched off"},
         {"SetupComm", 1, 0, 31, {OpenStep::Queues}, {31u}, "port 2 refused its buffer sizes (SetupComm, error 31)"},
-        {"GetCommState", 1, 0, 1167, {OpenStep::ReadState}, {1167u},
+        {"GetCommState",
+         1,
+         0,
+         1167,
+         {OpenStep::ReadState},
+         {1167u},
          "the settings of port 2 could not be read (GetCommState, error 1167)"},
-        {"SetCommState", 1, 0, 87, {OpenStep::SetState}, {87u},
+        {"SetCommState",
+         1,
+         0,
+         87,
+         {OpenStep::SetState},
+         {87u},
          "port 2 refused the settings asked for (SetCommState, error 87)"},
-        {"SetCommTimeouts", 1, 0, 1450, {OpenStep::Timeouts}, {1450u},
+        {"SetCommTimeouts",
+         1,
+         0,
+         1450,
+         {OpenStep::Timeouts},
+         {1450u},
          "port 2 refused its time-outs (SetCommTimeouts, error 1450)"},
-        {"GetCommState", 2, 0, 22, {OpenStep::ReadBack}, {22u},
+        {"GetCommState",
+         2,
+         0,
+         22,
+         {OpenStep::ReadBack},
+         {22u},
          "the settings of port 2 could not be read back (GetCommState, error 22)"},
     };
     for (const FailedOpen& row : rows) {
@@ -172,7 +198,8 @@ const std::vector<Expected> kFourPorts = {
 
 testsupport::State& WithFourPorts() {
     testsupport::State& os = testsupport::Reset();
-    os.interfaces = {Port(QEV_W("/dev/ttyS4"), QEV_W("ttyS4"), true, 0), Port(QEV_W("/dev/ttyUSB0"), std::nullopt, false, 0),
+    os.interfaces = {Port(QEV_W("/dev/ttyS4"), QEV_W("ttyS4"), true, 0),
+                     Port(QEV_W("/dev/ttyUSB0"), std::nullopt, false, 0),
                      Port(QEV_W("/dev/ttyUSB1"), QEV_W("ttyUSB1"), false, 0xFF),
                      Port(QEV_W("/dev/\u00e9"), QEV_W("\u00e9"), true, std::nullopt)};
     return os;

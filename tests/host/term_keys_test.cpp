@@ -35,7 +35,7 @@ using Strings = std::vector<std::string>;
 struct Typing {
     LineEnd lineEnd;
     std::vector<std::string_view> feeds;  // one Feed each
-    Strings events;                       // of all feeds, in order
+    Strings events;  // of all feeds, in order
 };
 
 class TermKeyEvents : public testing::TestWithParam<Typing> {};
@@ -59,17 +59,33 @@ INSTANTIATE_TEST_SUITE_P(
         Typing{LineEnd::CrLf, {"x\ry\n"}, {"send:x\r\ny\n", "echo:x\ny\n"}},
         Typing{LineEnd::Lf, {"x\r"}, {"send:x\n", "echo:x\n"}},
         // A quit key ends it: what came before goes out, what came after does not.
-        Typing{LineEnd::AsTyped, {"ab\x1d" "cd"}, {"send:ab", "echo:ab", "quit"}},
-        Typing{LineEnd::AsTyped, {"ab\x1c" "cd"}, {"send:ab", "echo:ab", "quit"}},
-        Typing{LineEnd::AsTyped, {"ab\x14q" "cd"}, {"send:ab", "echo:ab", "quit"}},
+        Typing{LineEnd::AsTyped,
+               {"ab\x1d"
+                "cd"},
+               {"send:ab", "echo:ab", "quit"}},
+        Typing{LineEnd::AsTyped,
+               {"ab\x1c"
+                "cd"},
+               {"send:ab", "echo:ab", "quit"}},
+        Typing{LineEnd::AsTyped,
+               {"ab\x14q"
+                "cd"},
+               {"send:ab", "echo:ab", "quit"}},
         // Ctrl-T v: the next key goes out as it is, Ctrl-C and the quit key too.
-        Typing{LineEnd::AsTyped, {"a\x14v", "\x03", "b"},
+        Typing{LineEnd::AsTyped,
+               {"a\x14v", "\x03", "b"},
                {"send:a", "echo:a", "literally", "send:\x03", "echo:\x03", "taken", "send:b", "echo:b"}},
         Typing{LineEnd::AsTyped, {"\x14\x16\x1d"}, {"literally", "send:\x1d", "echo:\x1d", "taken"}},
         // A literal Enter is not made a line end.
         Typing{LineEnd::CrLf, {"\x14v\r"}, {"literally", "send:\r", "echo:\r", "taken"}},
-        Typing{LineEnd::AsTyped, {"\x14" "f"}, {"file"}},
-        Typing{LineEnd::AsTyped, {"\x14x\x14" "e\x14s\x14\x18"}, {"hex", "echo", "settings", "hex"}},
+        Typing{LineEnd::AsTyped,
+               {"\x14"
+                "f"},
+               {"file"}},
+        Typing{LineEnd::AsTyped,
+               {"\x14x\x14"
+                "e\x14s\x14\x18"},
+               {"hex", "echo", "settings", "hex"}},
         Typing{LineEnd::AsTyped, {"\x14", "h", "\x14?"}, {"help", "help"}},
         Typing{LineEnd::AsTyped, {"\x14\x14"}, {"send:\x14", "echo:\x14"}},
         Typing{LineEnd::AsTyped, {"\x14z"}, {"unknown:z"}},

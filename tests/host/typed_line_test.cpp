@@ -19,15 +19,29 @@ TEST(TypedLine, EditsCancelsAndKeepsEscapeSequencesOut) {
     const Typed cases[] = {
         {"abc\r", "abc", "abc\n"},
         {"abc\n", "abc", "abc\n"},
-        {"ab\x03" "cd\r", std::nullopt, "ab\n"},
+        {"ab\x03"
+         "cd\r",
+         std::nullopt, "ab\n"},
         {"\x04", std::nullopt, "\n"},
-        {"a\x04" "b\r", "ab", "ab\n"},  // Ctrl-D ends only an empty line
-        {"ab\x7f" "c\r", "ac", "ab\b \bc\n"},
-        {"\xC3\xA9\x7f" "e\r", "e", "\xC3\xA9\b \be\n"},  // Backspace takes the whole character
-        {"\x7f" "a\r", "a", "a\n"},
-        {"ab\x15" "c\r", "c", "ab\b \b\b \bc\n"},
+        {"a\x04"
+         "b\r",
+         "ab", "ab\n"},  // Ctrl-D ends only an empty line
+        {"ab\x7f"
+         "c\r",
+         "ac", "ab\b \bc\n"},
+        {"\xC3\xA9\x7f"
+         "e\r",
+         "e", "\xC3\xA9\b \be\n"},  // Backspace takes the whole character
+        {"\x7f"
+         "a\r",
+         "a", "a\n"},
+        {"ab\x15"
+         "c\r",
+         "c", "ab\b \b\b \bc\n"},
         // Arrow keys, a function key, Alt-x: none is part of the line or shown.
-        {"/no\x1b[D\x1b[C\x1bOP\x1b[15~\x1bx" "w\r", "/now", "/now\n"},
+        {"/no\x1b[D\x1b[C\x1bOP\x1b[15~\x1bx"
+         "w\r",
+         "/now", "/now\n"},
         {"a\tb\x01\r", "ab", "ab\n"},
         {"ab", std::nullopt, "ab"},
     };

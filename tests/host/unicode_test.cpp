@@ -31,11 +31,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Conversion{std::string_view("a\0b", 3), Units({0x61, 0x00, 0x62})},
                     Conversion{"\xC3\xA9", Units({0xE9})}, Conversion{"\xE2\x82\xAC", Units({0x20AC})},
                     Conversion{"\xF0\x9F\x98\x80", Units({0xD83D, 0xDE00})},
-                    Conversion{"\xF4\x8F\xBF\xBF", Units({0xDBFF, 0xDFFF})},
-                    Conversion{"\xFF", Units({0xFFFD})},
+                    Conversion{"\xF4\x8F\xBF\xBF", Units({0xDBFF, 0xDFFF})}, Conversion{"\xFF", Units({0xFFFD})},
                     // A cut-off sequence is one replacement, and what follows it is kept.
-                    Conversion{"\xE2\x82" "A", Units({0xFFFD, 0x41})}, Conversion{"\xC3", Units({0xFFFD})},
-                    Conversion{"\x80\x80", Units({0xFFFD, 0xFFFD})},
+                    Conversion{"\xE2\x82"
+                               "A",
+                               Units({0xFFFD, 0x41})},
+                    Conversion{"\xC3", Units({0xFFFD})}, Conversion{"\x80\x80", Units({0xFFFD, 0xFFFD})},
                     // Overlong forms, encoded surrogates and values past U+10FFFF are refused
                     // at their first byte that cannot belong.
                     Conversion{"\xC0\xAF", Units({0xFFFD, 0xFFFD})},
@@ -45,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Utf16ToUtf8, EncodesPairsAndReplacesLoneSurrogates) {
     EXPECT_EQ(Utf16ToUtf8(Units({0x41, 0xE9, 0x20AC, 0xD83D, 0xDE00})), "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
-    EXPECT_EQ(Utf16ToUtf8(Units({0xD83D, 0x41})), "\xEF\xBF\xBD" "A");
+    EXPECT_EQ(Utf16ToUtf8(Units({0xD83D, 0x41})),
+              "\xEF\xBF\xBD"
+              "A");
     EXPECT_EQ(Utf16ToUtf8(Units({0xDE00})), "\xEF\xBF\xBD");
     EXPECT_EQ(Utf16ToUtf8(Units({0x41, 0xD83D})), "A\xEF\xBF\xBD");
 }
@@ -66,8 +69,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, Utf8Prefix,
                                          Prefix{"a\xE2\x82", 1}, Prefix{"\xF0\x9F\x98", 0},
                                          Prefix{"\xF0\x9F\x98\x80", 4},
                                          // Bytes that can never complete are passed on, to be replaced.
-                                         Prefix{"a\xFF", 2}, Prefix{"\xE2" "A", 2}, Prefix{"\xE2\x41\xC3", 2},
-                                         Prefix{"\xC0", 1}));
+                                         Prefix{"a\xFF", 2},
+                                         Prefix{"\xE2"
+                                                "A",
+                                                2},
+                                         Prefix{"\xE2\x41\xC3", 2}, Prefix{"\xC0", 1}));
 
 std::string Join(const std::vector<WideView>& pieces) {
     std::string joined;
@@ -133,13 +139,14 @@ TEST_P(Utf8Validation, NamesWhereTheFirstMalformedSequenceStarts) {
     EXPECT_EQ(FirstInvalidUtf8(GetParam().utf8), GetParam().firstInvalid);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Utf8Validation,
-    testing::Values(Validation{"", {}}, Validation{"plain", {}}, Validation{std::string_view("a\0b", 3), {}},
-                    Validation{"h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", {}}, Validation{"\xFF\xFE", 0u},
-                    Validation{"ab\xC3(", 2u}, Validation{"ok\xE2\x82", 2u}, Validation{"\xC0\xAF", 0u},
-                    Validation{"x\xED\xA0\x80", 1u}, Validation{"\xF4\x90\x80\x80", 0u},
-                    Validation{"\xE2\x82\xAC\x80", 3u}));
+INSTANTIATE_TEST_SUITE_P(Texts, Utf8Validation,
+                         testing::Values(Validation{"", {}}, Validation{"plain", {}},
+                                         Validation{std::string_view("a\0b", 3), {}},
+                                         Validation{"h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", {}},
+                                         Validation{"\xFF\xFE", 0u}, Validation{"ab\xC3(", 2u},
+                                         Validation{"ok\xE2\x82", 2u}, Validation{"\xC0\xAF", 0u},
+                                         Validation{"x\xED\xA0\x80", 1u}, Validation{"\xF4\x90\x80\x80", 0u},
+                                         Validation{"\xE2\x82\xAC\x80", 3u}));
 
 }  // namespace
 }  // namespace host

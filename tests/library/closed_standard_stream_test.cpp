@@ -42,7 +42,12 @@ TEST(ClosedStandardStream, InputClosedTheWriteRaisesAndTheLineStaysBinary) {
         const HANDLE port = QEV_UART_Open(1, &params, &status);
         std::printf("write: %s\n", Raised([&] { QEV_UART_Write(port, u"w", 1, &status); }).c_str());
         std::printf("the peer got '%s'\n", Escaped(device.receive(1, 300)).c_str());
-        device.send("A\x03" "B\x1a" "C\x1c" "D\x7f" "E");
+        device.send(
+            "A\x03"
+            "B\x1a"
+            "C\x1c"
+            "D\x7f"
+            "E");
         std::vector<unsigned char> bytes;
         QEV_UART_Read(port, &bytes);
         std::printf("read '%s'\n", Escaped(std::string(bytes.begin(), bytes.end())).c_str());

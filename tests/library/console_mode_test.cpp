@@ -8,8 +8,8 @@ namespace {
 
 using testing::HasSubstr;
 using testsupport::ChildConsole;
-using testsupport::RunChild;
 using testsupport::ReportRaise;
+using testsupport::RunChild;
 
 void ReadInvalid() {
     std::vector<unsigned char> bytes{1, 2};
@@ -24,17 +24,29 @@ void WriteInvalid() {
 }
 
 TEST(ConsoleMode, RedirectedStreamsAreRefusedBeforeAnyPortIo) {
-    const auto read = RunChild(ChildConsole::Redirected, [] { ReadInvalid(); return 0; });
+    const auto read = RunChild(ChildConsole::Redirected, [] {
+        ReadInvalid();
+        return 0;
+    });
     EXPECT_EQ(read.output, "raised: Failed to set console mode for stdout. GetLastError() = 0x6\nkept 2\n");
-    const auto write = RunChild(ChildConsole::Redirected, [] { WriteInvalid(); return 0; });
+    const auto write = RunChild(ChildConsole::Redirected, [] {
+        WriteInvalid();
+        return 0;
+    });
     EXPECT_EQ(write.output, "raised: Failed to set console mode for stdin. (GetLastError() = 0x6)\nstatus 7\n");
 }
 
 TEST(ConsoleMode, OnATerminalTheCallReachesThePort) {
-    const auto read = RunChild(ChildConsole::Terminal, [] { ReadInvalid(); return 0; });
+    const auto read = RunChild(ChildConsole::Terminal, [] {
+        ReadInvalid();
+        return 0;
+    });
     EXPECT_THAT(testsupport::WithoutCarriageReturns(read.output),
                 HasSubstr("raised: Failed to read from serial device. (GetLastError = 0x6)\nkept 2\n"));
-    const auto write = RunChild(ChildConsole::Terminal, [] { WriteInvalid(); return 0; });
+    const auto write = RunChild(ChildConsole::Terminal, [] {
+        WriteInvalid();
+        return 0;
+    });
     EXPECT_THAT(testsupport::WithoutCarriageReturns(write.output),
                 HasSubstr("raised: Write to serial device failed. (GetLastError() = 0x6)\nstatus 7\n"));
 }

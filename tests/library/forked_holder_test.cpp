@@ -31,8 +31,8 @@ TEST(ForkedHolder, AClosingProcessEndsOnlyItsOwnRequests) {
         const char* name;
         bool childCloses;
     };
-    for (const Case c : {Case{"the child closes, the parent reads on", true},
-                         Case{"the parent closes, the child reads on", false}}) {
+    for (const Case c :
+         {Case{"the child closes, the parent reads on", true}, Case{"the parent closes, the child reads on", false}}) {
         SCOPED_TRACE(c.name);
         PtyPair device;
         SysfsTree tree;

@@ -36,10 +36,10 @@ inline testsupport::DevNode LeadingTo(const testsupport::PtyPair& pty) {
     return node;
 }
 
-#define QEV_SKIP_WITHOUT_PRIVATE_SYSTEM()                                           \
-    do {                                                                            \
-        if (const auto reason = testsupport::PrivateSystemUnavailable())            \
-            GTEST_SKIP() << "needs a private mount namespace: " << *reason;         \
+#define QEV_SKIP_WITHOUT_PRIVATE_SYSTEM()                                   \
+    do {                                                                    \
+        if (const auto reason = testsupport::PrivateSystemUnavailable())    \
+            GTEST_SKIP() << "needs a private mount namespace: " << *reason; \
     } while (false)
 
 }  // namespace testsupport

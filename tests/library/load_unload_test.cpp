@@ -66,7 +66,7 @@ TEST(LoadUnload, AReloadedLibraryStartsWithAnEmptyPortTable) {
             auto open = lib.Export<OpenFn>("QEV_UART_Open");
             if (load == 1) {
                 lib.Export<ListFn>("QEV_UART_List")(&status);  // table: A
-                HANDLE port = open(2, &params, &status);   // table: A, A; opens the second
+                HANDLE port = open(2, &params, &status);  // table: A, A; opens the second
                 device.send("r");
                 std::vector<unsigned char> bytes;
                 lib.Export<ReadFn>("QEV_UART_Read")(port, &bytes);

@@ -19,12 +19,12 @@ using testing::HasSubstr;
 using testsupport::ChildConsole;
 using testsupport::DevNode;
 using testsupport::EnterPrivateSystem;
+using testsupport::LeadingTo;
 using testsupport::PtyPair;
+using testsupport::ReportRaise;
 using testsupport::RunChild;
 using testsupport::SysfsTree;
 using testsupport::WithoutCarriageReturns;
-using testsupport::LeadingTo;
-using testsupport::ReportRaise;
 
 QEV_UART_PARAMS Baud(std::uint32_t baud) {
     QEV_UART_PARAMS params{};

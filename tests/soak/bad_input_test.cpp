@@ -83,9 +83,11 @@ TEST(BadInput, HandlesThatNameNoOpenPortAreRaisedOrRefusedByEveryExport) {
     std::string expected;
     for (const char* name : {"null", "invalid", "closed", "event", "made-up", "stack address"}) {
         expected += std::string("read ") + name + ": Failed to read from serial device. (GetLastError = 0x6), kept 1\n";
-        expected += std::string("write ") + name + ": Write to serial device failed. (GetLastError() = 0x6), status 9\n";
+        expected +=
+            std::string("write ") + name + ": Write to serial device failed. (GetLastError() = 0x6), status 9\n";
         // The event is a handle CloseHandle knows: closing it succeeds.
-        expected += std::string("close ") + name + ": " + (std::strcmp(name, "event") == 0 ? "1" : "0") + ", status 0\n";
+        expected +=
+            std::string("close ") + name + ": " + (std::strcmp(name, "event") == 0 ? "1" : "0") + ", status 0\n";
     }
     EXPECT_EQ(WithoutCarriageReturns(run.output), expected);
     EXPECT_EQ(pty.receive(1, 200), "") << "nothing reached the line";

@@ -23,8 +23,8 @@ using testsupport::RunChild;
 constexpr int kCycles = 1000;
 
 struct Tally {
-    int quiet = 0;    // returned 0, nothing appended
-    int other = 0;    // returned with bytes, or raised
+    int quiet = 0;  // returned 0, nothing appended
+    int other = 0;  // returned with bytes, or raised
     int unreleased = 0;
     int notWaiting = 0;  // the read was not seen waiting before the close
 };

@@ -55,7 +55,8 @@ bool HoldOutput(HANDLE port, testsupport::PtyPair& pty) {
     std::string got(8, '\0');
     OVERLAPPED ov{};
     DWORD count = 0;
-    if (!platform::ReadFile(port, got.data(), 8, &count, &ov) && platform::GetLastError() != ERROR_IO_PENDING) return false;
+    if (!platform::ReadFile(port, got.data(), 8, &count, &ov) && platform::GetLastError() != ERROR_IO_PENDING)
+        return false;
     return platform::GetOverlappedResult(port, &ov, &count, TRUE) && count == 1 && got[0] == '!';
 }
 
@@ -74,8 +75,8 @@ int HangUps(bool duringWrite) {
         });
         std::int32_t closeStatus = 9;
         const std::int32_t closed = QEV_UART_Close(port, &closeStatus);
-        std::printf("%s | kept %zu status %d closed %d %d\n", outcome.c_str(), bytes.size(), status, closed != 0 ? 1 : 0,
-                    closeStatus);
+        std::printf("%s | kept %zu status %d closed %d %d\n", outcome.c_str(), bytes.size(), status,
+                    closed != 0 ? 1 : 0, closeStatus);
     }
     return testsupport::LeaksFound() ? 12 : 0;
 }
@@ -87,18 +88,24 @@ std::string Repeated(const std::string& line) {
 }
 
 TEST(HangUpFault, AWaitingReadRaisesTheSameCodeEveryTimeAndThePortStillCloses) {
-    const auto run = RunChild(ChildConsole::Terminal, [] { return HangUps(false); }, 120000);
+    const auto run = RunChild(
+        ChildConsole::Terminal, [] { return HangUps(false); }, 120000);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(testsupport::WithoutCarriageReturns(run.output),
-              Repeated("GetOverlappedResult() for ReadFile() failed. (GetLastError() = 0x48f) | kept 1 status 9 closed 1 0\n"));
+    EXPECT_EQ(
+        testsupport::WithoutCarriageReturns(run.output),
+        Repeated(
+            "GetOverlappedResult() for ReadFile() failed. (GetLastError() = 0x48f) | kept 1 status 9 closed 1 0\n"));
     RecordProperty("hang_ups", kRepeats);
 }
 
 TEST(HangUpFault, AWaitingWriteRaisesTheSameCodeEveryTimeAndThePortStillCloses) {
-    const auto run = RunChild(ChildConsole::Terminal, [] { return HangUps(true); }, 120000);
+    const auto run = RunChild(
+        ChildConsole::Terminal, [] { return HangUps(true); }, 120000);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(testsupport::WithoutCarriageReturns(run.output),
-              Repeated("GetOverlappedResult() for WriteFile() failed. (GetLastError() = 0x48f) | kept 1 status 9 closed 1 0\n"));
+    EXPECT_EQ(
+        testsupport::WithoutCarriageReturns(run.output),
+        Repeated(
+            "GetOverlappedResult() for WriteFile() failed. (GetLastError() = 0x48f) | kept 1 status 9 closed 1 0\n"));
     RecordProperty("hang_ups", kRepeats);
 }
 

@@ -37,7 +37,9 @@ inline std::size_t HeapInUse() { return ::mallinfo2().uordblks; }
 // a test's forked child ends with _exit, which skips the check at exit. Whatever leaked is
 // reported on the child's standard error.
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
-inline bool LeaksFound() { return __lsan_do_recoverable_leak_check != nullptr && __lsan_do_recoverable_leak_check() != 0; }
+inline bool LeaksFound() {
+    return __lsan_do_recoverable_leak_check != nullptr && __lsan_do_recoverable_leak_check() != 0;
+}
 
 // The backend's port behind a handle, held weakly: expired once nothing, the table of open
 // ports included, keeps the object.
@@ -67,8 +69,8 @@ inline std::vector<WCHAR> Units(const std::string& ascii) { return std::vector<W
 // Opens a device node as QEV_UART_Open does and sets the time-outs it sets; what the
 // library's read and write paths then rely on.
 inline HANDLE OpenAsTheLibraryDoes(const std::string& path) {
-    const HANDLE port = platform::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                              FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE port = platform::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (port == INVALID_HANDLE_VALUE) return port;
     COMMTIMEOUTS timeouts{10, 0, 0, 0, 0};
     platform::SetupComm(port, 512, 512);

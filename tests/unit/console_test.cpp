@@ -30,7 +30,7 @@ TEST(ConsoleWriters, EachLineGoesThroughItsOwnWriterInOrder) {
 TEST(ConsoleWriters, StreamLineNumbersAreDecimalAndPiecesKeepTheirLineBreaks) {
     testsupport::State& os = testsupport::Reset();
     messages::StreamLine({QEV_W("Failed to get device interface list.\nlength = "), std::uint32_t{0}, QEV_W(", cr = "),
-                         std::uint32_t{26}});
+                          std::uint32_t{26}});
     ASSERT_EQ(os.console.size(), 1u) << "one stream line, one flush";
     EXPECT_EQ(os.console[0].text, "Failed to get device interface list.\nlength = 0, cr = 26\n");
 }

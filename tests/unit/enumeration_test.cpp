@@ -9,13 +9,13 @@
 
 namespace {
 
-using testsupport::RaisedBy;
 using discovery::EnumerateComPorts;
 using discovery::FailurePolicy;
 using discovery::PortTable;
 using testing::ElementsAre;
 using testsupport::BuiltInPort;
 using testsupport::Entries;
+using testsupport::RaisedBy;
 using testsupport::UsbAdapter;
 
 const WString kA = QEV_W("/dev/ttyS4");
@@ -26,7 +26,6 @@ testsupport::State& WithTwoPorts() {
     os.interfaces = {BuiltInPort(kA, QEV_W("ttyS4")), UsbAdapter(kB, QEV_W("ttyUSB0"))};
     return os;
 }
-
 
 TEST(Enumeration, QueriesPresentComPortsWithTheSizeItWasGiven) {
     WithTwoPorts();
@@ -48,7 +47,8 @@ TEST(Enumeration, OneInterfaceNeedsItsLengthPlusTwo) {
         EXPECT_EQ(p, kB);
     });
     EXPECT_EQ(visits, 1);
-    EXPECT_EQ(os.journal[1], "CM_Get_Device_Interface_ListW(comport, null, buffer, " + std::to_string(kB.size() + 2) + ", 0)");
+    EXPECT_EQ(os.journal[1],
+              "CM_Get_Device_Interface_ListW(comport, null, buffer, " + std::to_string(kB.size() + 2) + ", 0)");
 }
 
 TEST(Enumeration, AnEmptyListIsANoticeAndLeavesTheTableAlone) {
@@ -97,7 +97,8 @@ TEST(EnumerateComPorts, RaisesOnFailingQueries) {
         << "a zero length is a failure too";
 
     WithTwoPorts();
-    testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {CR_SUCCESS, 0, ULONG{5}});  // the list has grown since
+    testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1,
+                        {CR_SUCCESS, 0, ULONG{5}});  // the list has grown since
     EXPECT_EQ(RaisedBy([&] { EnumerateComPorts(table); }),
               QEV_W("Failed to get device interface list. (length = 5, cr = 0x1a)"));
     EXPECT_EQ(table.Count(), 0u);
@@ -144,9 +145,11 @@ TEST(ListingEnumeration, AListWithoutItsTerminatorIsWalkedWithinTheBuffer) {
     discovery::ListSerialPorts(table, &status);
     EXPECT_EQ(status, 0);
     EXPECT_THAT(Entries(table), ElementsAre(kB));
-    EXPECT_EQ(testsupport::Stdout(), "Failed to get device interface list.\nlength = " + std::to_string(length) +
-                                  ", cr = 26\n" + testsupport::Utf8(kB) + "\n    PortName: ttyUSB0\n"
-                                  "    In System Container: FALSE\n    Restricted: FALSE\n    UWP Accessible: TRUE\n\n");
+    EXPECT_EQ(testsupport::Stdout(),
+              "Failed to get device interface list.\nlength = " + std::to_string(length) + ", cr = 26\n" +
+                  testsupport::Utf8(kB) +
+                  "\n    PortName: ttyUSB0\n"
+                  "    In System Container: FALSE\n    Restricted: FALSE\n    UWP Accessible: TRUE\n\n");
 }
 
 TEST(ListingEnumeration, ASizeOfZeroMeansNoBufferAndAnEmptyList) {
@@ -155,7 +158,8 @@ TEST(ListingEnumeration, ASizeOfZeroMeansNoBufferAndAnEmptyList) {
     PortTable table;
     std::int32_t status = 0;
     discovery::ListSerialPorts(table, &status);
-    EXPECT_THAT(testsupport::Current().journal, testing::Contains("CM_Get_Device_Interface_ListW(comport, null, null, 0, 0)"));
+    EXPECT_THAT(testsupport::Current().journal,
+                testing::Contains("CM_Get_Device_Interface_ListW(comport, null, null, 0, 0)"));
     EXPECT_EQ(testsupport::Stdout(),
               "Failed to get size of device interface list.\nlength = 0, cr = 19\n"
               "Failed to get device interface list.\nlength = 0, cr = 3\n"

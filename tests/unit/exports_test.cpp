@@ -32,7 +32,8 @@ TEST(Close, ReturnsWhatTheSystemSaidAndAlwaysStatusZero) {
     status = 5;
     EXPECT_EQ(QEV_UART_Close(port, &status), 0) << "a handle closed twice is refused";
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(testsupport::Current().journal.back(), "CloseHandle(port#1)") << "the handle goes to the system unchanged";
+    EXPECT_EQ(testsupport::Current().journal.back(), "CloseHandle(port#1)")
+        << "the handle goes to the system unchanged";
     EXPECT_TRUE(testsupport::Stdout().empty());
 }
 

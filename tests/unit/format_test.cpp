@@ -34,10 +34,10 @@ TEST(FormatText, ConversionsTheLibraryUses) {
         {QEV_W("[%s]"), {static_cast<const WCHAR*>(nullptr)}, true, QEV_W("[(null)]")},
         {QEV_W("100%%"), {}, true, QEV_W("100%")},
         {QEV_W("%s=%lu/0x%x"), {QEV_W("a"), std::uint32_t{26}, std::uint32_t{26}}, true, QEV_W("a=26/0x1a")},
-        {QEV_W("%x"), {}, false, QEV_W("")},                         // missing argument
-        {QEV_W("%x"), {QEV_W("text")}, false, QEV_W("")},                  // wrong kind
-        {QEV_W("%s"), {std::uint32_t{1}}, false, QEV_W("")},         // wrong kind
-        {QEV_W("%n"), {std::uint32_t{1}}, false, QEV_W("")},         // not a conversion of ours
+        {QEV_W("%x"), {}, false, QEV_W("")},  // missing argument
+        {QEV_W("%x"), {QEV_W("text")}, false, QEV_W("")},  // wrong kind
+        {QEV_W("%s"), {std::uint32_t{1}}, false, QEV_W("")},  // wrong kind
+        {QEV_W("%n"), {std::uint32_t{1}}, false, QEV_W("")},  // not a conversion of ours
         {QEV_W("%ls"), {QEV_W("x")}, false, QEV_W("")},
         {QEV_W("tail %"), {}, false, QEV_W("")},
     };
@@ -54,7 +54,8 @@ TEST(FormatText, ConversionsTheLibraryUses) {
 
 TEST(FormatText, NarrowFormatsTakeNumbersButNoWideStrings) {
     std::string out;
-    EXPECT_TRUE(FormatText("ParamMask.BaudSet %d :: Dcb.BaudRate : %d\n", {std::uint32_t{1}, std::uint32_t{9600}}, out));
+    EXPECT_TRUE(
+        FormatText("ParamMask.BaudSet %d :: Dcb.BaudRate : %d\n", {std::uint32_t{1}, std::uint32_t{9600}}, out));
     EXPECT_EQ(out, "ParamMask.BaudSet 1 :: Dcb.BaudRate : 9600\n");
     EXPECT_FALSE(FormatText("%s", {QEV_W("wide")}, out));
 }

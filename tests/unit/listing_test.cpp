@@ -27,7 +27,8 @@ TEST(Listing, NothingPresent) {
 
 TEST(Listing, OneBlockPerInterfaceInListOrder) {
     testsupport::State& os = testsupport::Reset();
-    os.interfaces = {BuiltInPort(QEV_W("/dev/ttyS4"), QEV_W("ttyS4")), UsbAdapter(QEV_W("/dev/ttyUSB0"), QEV_W("ttyUSB0"))};
+    os.interfaces = {BuiltInPort(QEV_W("/dev/ttyS4"), QEV_W("ttyS4")),
+                     UsbAdapter(QEV_W("/dev/ttyUSB0"), QEV_W("ttyUSB0"))};
     PortTable table;
     std::int32_t status = 1;
     ListSerialPorts(table, &status);
@@ -46,7 +47,8 @@ TEST(Listing, OneBlockPerInterfaceInListOrder) {
               "\n");
     EXPECT_EQ(status, 0);
     EXPECT_THAT(Entries(table), ElementsAre(QEV_W("/dev/ttyS4"), QEV_W("/dev/ttyUSB0")));
-    for (const testsupport::ConsoleWrite& block : os.console) EXPECT_EQ(block.writer, testsupport::ConsoleWrite::Writer::WideChecked);
+    for (const testsupport::ConsoleWrite& block : os.console)
+        EXPECT_EQ(block.writer, testsupport::ConsoleWrite::Writer::WideChecked);
 }
 
 TEST(Listing, ReadsTheFlagsInOrderAndAppendsBeforePrinting) {
@@ -75,15 +77,20 @@ TEST(Listing, FlagsAndDefaults) {
         testsupport::Interface port;
         const char* block;
     } cases[] = {
-        {{QEV_W("/dev/a"), std::nullopt, testsupport::GuidProperty(testsupport::kOtherContainer), testsupport::BooleanProperty(0)},
-         "/dev/a\n    PortName: (not set)\n    In System Container: FALSE\n    Restricted: FALSE\n    UWP Accessible: TRUE\n\n"},
-        {{QEV_W("/dev/b"), testsupport::StringProperty(QEV_W("b")), testsupport::GuidProperty(testsupport::kSystemContainer), std::nullopt},
-         "/dev/b\n    PortName: b\n    In System Container: TRUE\n    Restricted: TRUE\n    UWP Accessible: FALSE\n\n"},
-        {{QEV_W("/dev/c"), testsupport::StringProperty(QEV_W("c")), testsupport::GuidProperty(testsupport::kOtherContainer), testsupport::BooleanProperty(0xFF)},
-         "/dev/c\n    PortName: c\n    In System Container: FALSE\n    Restricted: TRUE\n    UWP Accessible: TRUE\n\n"},
-        {{QEV_W("/dev/\u00e9"), testsupport::StringProperty(QEV_W("\u00e9")), testsupport::GuidProperty(testsupport::kSystemContainer),
+        {{QEV_W("/dev/a"), std::nullopt, testsupport::GuidProperty(testsupport::kOtherContainer),
           testsupport::BooleanProperty(0)},
-         "/dev/\xc3\xa9\n    PortName: \xc3\xa9\n    In System Container: TRUE\n    Restricted: FALSE\n    UWP Accessible: TRUE\n\n"},
+         "/dev/a\n    PortName: (not set)\n    In System Container: FALSE\n    Restricted: FALSE\n    UWP Accessible: "
+         "TRUE\n\n"},
+        {{QEV_W("/dev/b"), testsupport::StringProperty(QEV_W("b")),
+          testsupport::GuidProperty(testsupport::kSystemContainer), std::nullopt},
+         "/dev/b\n    PortName: b\n    In System Container: TRUE\n    Restricted: TRUE\n    UWP Accessible: FALSE\n\n"},
+        {{QEV_W("/dev/c"), testsupport::StringProperty(QEV_W("c")),
+          testsupport::GuidProperty(testsupport::kOtherContainer), testsupport::BooleanProperty(0xFF)},
+         "/dev/c\n    PortName: c\n    In System Container: FALSE\n    Restricted: TRUE\n    UWP Accessible: TRUE\n\n"},
+        {{QEV_W("/dev/\u00e9"), testsupport::StringProperty(QEV_W("\u00e9")),
+          testsupport::GuidProperty(testsupport::kSystemContainer), testsupport::BooleanProperty(0)},
+         "/dev/\xc3\xa9\n    PortName: \xc3\xa9\n    In System Container: TRUE\n    Restricted: FALSE\n    UWP "
+         "Accessible: TRUE\n\n"},
     };
     for (const Case& c : cases) {
         testsupport::State& os = testsupport::Reset();
@@ -98,7 +105,8 @@ TEST(Listing, FlagsAndDefaults) {
 
 TEST(Listing, AnUnreadableContainerEndsTheListingWithStatusOne) {
     testsupport::State& os = testsupport::Reset();
-    os.interfaces = {UsbAdapter(QEV_W("/dev/ttyUSB0"), QEV_W("ttyUSB0")), UsbAdapter(QEV_W("/dev/ttyUSB1"), QEV_W("ttyUSB1")),
+    os.interfaces = {UsbAdapter(QEV_W("/dev/ttyUSB0"), QEV_W("ttyUSB0")),
+                     UsbAdapter(QEV_W("/dev/ttyUSB1"), QEV_W("ttyUSB1")),
                      UsbAdapter(QEV_W("/dev/ttyUSB2"), QEV_W("ttyUSB2"))};
     os.interfaces[1].containerId = testsupport::StringProperty(QEV_W("no"));
     PortTable table;

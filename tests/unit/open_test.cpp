@@ -12,12 +12,12 @@
 
 namespace {
 
-using testsupport::RaisedBy;
 using discovery::PortTable;
-using testsupport::ConsoleWrite;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
+using testsupport::ConsoleWrite;
 using testsupport::Entries;
+using testsupport::RaisedBy;
 using testsupport::UsbAdapter;
 
 const WString kA = QEV_W("/dev/ttyUSB0");
@@ -65,7 +65,6 @@ const std::vector<std::string> kSuccessfulCalls = {
     "GetCommState(port#1)",
 };
 
-
 bool SameBytes(const DCB& a, const DCB& b) { return std::memcmp(&a, &b, sizeof(DCB)) == 0; }
 
 TEST(OpenPort, CallsTheDeviceInOrderWithTheFixedValuesAndPrintsTwoLines) {
@@ -87,9 +86,9 @@ TEST(OpenPort, CallsTheDeviceInOrderWithTheFixedValuesAndPrintsTwoLines) {
     EXPECT_FALSE(statusWrittenEarly) << "the status is written only at the end";
     ASSERT_EQ(os.openPorts.size(), 1u);
     EXPECT_EQ(port, os.openPorts[0]) << "the open port is handed over, nothing closed";
-    EXPECT_THAT(DeviceJournal(), ElementsAre("ConsoleWriteWide()", kSuccessfulCalls[0], kSuccessfulCalls[1],
-                                             kSuccessfulCalls[2], "ConsoleWriteNarrow()", kSuccessfulCalls[3],
-                                             kSuccessfulCalls[4], kSuccessfulCalls[5]));
+    EXPECT_THAT(DeviceJournal(),
+                ElementsAre("ConsoleWriteWide()", kSuccessfulCalls[0], kSuccessfulCalls[1], kSuccessfulCalls[2],
+                            "ConsoleWriteNarrow()", kSuccessfulCalls[3], kSuccessfulCalls[4], kSuccessfulCalls[5]));
     ASSERT_EQ(os.console.size(), 2u);
     EXPECT_EQ(os.console[0].writer, ConsoleWrite::Writer::Wide);
     EXPECT_EQ(os.console[1].writer, ConsoleWrite::Writer::Narrow);
@@ -155,12 +154,12 @@ TEST(OpenPort, AFailedOpenRunsEveryStepAndPrintsEachFailureInOrder) {
               "Failed to get current comm state. (GetLastError() = 6 ).\n");
     // Where each code is read relative to the lines around it.
     EXPECT_THAT(DeviceJournal(),
-                ElementsAre("ConsoleWriteWide()", kSuccessfulCalls[0],                                  //
+                ElementsAre("ConsoleWriteWide()", kSuccessfulCalls[0],  //
                             "GetLastError()", "ConsoleWriteStreamLine()", "ConsoleWriteStreamLine()",  //
                             "SetupComm(invalid, 512, 512)", "GetLastError()", "ConsoleWriteStreamLine()",
                             "GetCommState(invalid)", "GetLastError()", "ConsoleWriteStreamLine()",
                             "ConsoleWriteStreamLine()",  //
-                            "ConsoleWriteNarrow()",      //
+                            "ConsoleWriteNarrow()",  //
                             "SetCommState(invalid)", "GetLastError()", "ConsoleWriteStreamLine()",
                             "ConsoleWriteStreamLine()",  //
                             "SetCommTimeouts(invalid, 10, 0, 0, 0, 0)", "GetLastError()", "ConsoleWriteStreamLine()",
@@ -176,27 +175,37 @@ TEST(OpenPort, EachFailingStepPrintsItsLinesAndTheCallGoesOn) {
         std::vector<std::string> around;  // the journal from the failing call on
     };
     const Case cases[] = {
-        {"SetupComm", 1, 31,
+        {"SetupComm",
+         1,
+         31,
          "SetupComm() failed. (GetLastError() = 31).\n"
          "ParamMask.BaudSet 1 :: Dcb.BaudRate : 115200\n",
          {kSuccessfulCalls[1], "GetLastError()", "ConsoleWriteStreamLine()", kSuccessfulCalls[2]}},
-        {"GetCommState", 1, 1167,
+        {"GetCommState",
+         1,
+         1167,
          "GetCommState() failed. Failed to get current device configuration.\n"
          "GetLastError() = 1167\n"
          "ParamMask.BaudSet 1 :: Dcb.BaudRate : 115200\n",
          {kSuccessfulCalls[2], "GetLastError()", "ConsoleWriteStreamLine()", "ConsoleWriteStreamLine()",
           "ConsoleWriteNarrow()"}},
-        {"SetCommState", 1, 87,
+        {"SetCommState",
+         1,
+         87,
          "ParamMask.BaudSet 1 :: Dcb.BaudRate : 115200\n"
          "SetCommState() failed. Failed to set device to desired configuration.\n"
          "GetLastError() = 87\n",
          {kSuccessfulCalls[3], "GetLastError()", "ConsoleWriteStreamLine()", "ConsoleWriteStreamLine()",
           kSuccessfulCalls[4]}},
-        {"SetCommTimeouts", 1, 1450,
+        {"SetCommTimeouts",
+         1,
+         1450,
          "ParamMask.BaudSet 1 :: Dcb.BaudRate : 115200\n"
          "SetCommTimeouts failed. (GetLastError() = 1450 ).\n",
          {kSuccessfulCalls[4], "GetLastError()", "ConsoleWriteStreamLine()", kSuccessfulCalls[5]}},
-        {"GetCommState", 2, 22,
+        {"GetCommState",
+         2,
+         22,
          "ParamMask.BaudSet 1 :: Dcb.BaudRate : 115200\n"
          "Failed to get current comm state. (GetLastError() = 22 ).\n",
          {kSuccessfulCalls[5], "GetLastError()", "ConsoleWriteStreamLine()"}},
@@ -316,15 +325,21 @@ TEST(OpenPort, AnEnumerationRaiseLeavesTheStatusAndOpensNothing) {
     const WString listLength = testsupport::Wide(std::to_string(kA.size() + 1 + kB.size() + 1 + 1));
     const Case cases[] = {
         {"size query",
-         [](testsupport::State&) { testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {CR_FAILURE, 0, {}}); },
+         [](testsupport::State&) {
+             testsupport::Inject("CM_Get_Device_Interface_List_SizeW", 1, {CR_FAILURE, 0, {}});
+         },
          QEV_W("Failed to get size of device interface list. (length = 0, cr = 0x13)"),
          {}},
         {"list query",
-         [](testsupport::State&) { testsupport::Inject("CM_Get_Device_Interface_ListW", 1, {CR_INVALID_DATA, 0, {}}); },
+         [](testsupport::State&) {
+             testsupport::Inject("CM_Get_Device_Interface_ListW", 1, {CR_INVALID_DATA, 0, {}});
+         },
          QEV_W("Failed to get device interface list. (length = ") + listLength + QEV_W(", cr = 0x1f)"),
          {}},
-        {"container id of the second interface", [](testsupport::State& os) { os.interfaces[1].containerId.reset(); },
-         QEV_W("Failed to get containerId. (cr = 0x25, DeviceInterface = /dev/ttyUSB1)"), {kA}},
+        {"container id of the second interface",
+         [](testsupport::State& os) { os.interfaces[1].containerId.reset(); },
+         QEV_W("Failed to get containerId. (cr = 0x25, DeviceInterface = /dev/ttyUSB1)"),
+         {kA}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,9 +380,9 @@ TEST(OpenPort, EveryOpenAppendsThePresentPathsAgain) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(table.Count(), 4u);
     EXPECT_THAT(testsupport::Stdout(), testing::StartsWith("No serial devices were found.\n"
-                                                    "Opening port '/dev/ttyUSB1'\n"
-                                                    "Failed to open handle to serial device.\n"
-                                                    "DevicePath = /dev/ttyUSB1, GetLastError() = 2\n"));
+                                                           "Opening port '/dev/ttyUSB1'\n"
+                                                           "Failed to open handle to serial device.\n"
+                                                           "DevicePath = /dev/ttyUSB1, GetLastError() = 2\n"));
 }
 
 // The handles a failed Open gives back, and others that name no port, reach the system as they are.

@@ -46,11 +46,11 @@ const Reach kBaud = {{4, 0xFF}, {5, 0xFF}, {6, 0xFF}, {7, 0xFF}};
 const Reach kParity = {{19, 0xFF}, {8, 0x02}};  // Parity and fParity
 const Reach kByteSize = {{18, 0xFF}};
 const Reach kStopBits = {{20, 0xFF}};
-const Reach kXonXoff = {{9, 0x03}};        // fOutX, fInX
-const Reach kDsrFlow = {{8, 0x08}};        // fOutxDsrFlow: flag bit 3 for mask bit 5
-const Reach kCtsFlow = {{8, 0x04}};        // fOutxCtsFlow: flag bit 2 for mask bit 6
-const Reach kDtrControl = {{8, 0x30}};     // both bits of fDtrControl
-const Reach kRtsControl = {{9, 0x30}};     // both bits of fRtsControl
+const Reach kXonXoff = {{9, 0x03}};  // fOutX, fInX
+const Reach kDsrFlow = {{8, 0x08}};  // fOutxDsrFlow: flag bit 3 for mask bit 5
+const Reach kCtsFlow = {{8, 0x04}};  // fOutxCtsFlow: flag bit 2 for mask bit 6
+const Reach kDtrControl = {{8, 0x30}};  // both bits of fDtrControl
+const Reach kRtsControl = {{9, 0x30}};  // both bits of fRtsControl
 const Reach kDsrSensitivity = {{8, 0x40}};
 
 Reach Union(std::initializer_list<Reach> parts) {
@@ -110,7 +110,8 @@ TEST(ApplyParamMask, ChangesExactlyTheBitsTheMaskSelects) {
             const Bytes merged = BytesOf(port::ApplyParamMask(BlockOf(device), Record(BlockOf(record), c.mask)));
 
             Bytes changed;
-            for (std::size_t i = 0; i < changed.size(); ++i) changed[i] = static_cast<unsigned char>(merged[i] ^ device[i]);
+            for (std::size_t i = 0; i < changed.size(); ++i)
+                changed[i] = static_cast<unsigned char>(merged[i] ^ device[i]);
             for (std::size_t i = 0; i < changed.size(); ++i) {
                 EXPECT_EQ(changed[i], reach[i]) << c.name << " (mask 0x" << std::hex << c.mask << "): byte " << std::dec
                                                 << i << " changed the wrong bits";

@@ -27,8 +27,8 @@ TEST(GetPortName, ReadsUpTo511UnitsAndDefaultsToEmpty) {
         WString expected;
     } cases[] = {
         {testsupport::StringProperty(QEV_W("COM3")), QEV_W("COM3")},
-        {testsupport::StringProperty(longest), longest},              // 1024 bytes with its zero unit
-        {testsupport::StringProperty(longest + QEV_W("n")), QEV_W("")},           // does not fit the buffer
+        {testsupport::StringProperty(longest), longest},  // 1024 bytes with its zero unit
+        {testsupport::StringProperty(longest + QEV_W("n")), QEV_W("")},  // does not fit the buffer
         {testsupport::Property{DEVPROP_TYPE_GUID, std::vector<BYTE>(16, 0x41)}, QEV_W("")},
         {std::nullopt, QEV_W("")},
     };
@@ -36,7 +36,8 @@ TEST(GetPortName, ReadsUpTo511UnitsAndDefaultsToEmpty) {
         WithInterface({kPath, c.property, {}, {}});
         EXPECT_EQ(GetPortName(kPath), c.expected);
     }
-    EXPECT_EQ(testsupport::Current().journal.front(), "CM_Get_Device_Interface_PropertyW(/dev/ttyUSB0, PortName, 1024, 0)");
+    EXPECT_EQ(testsupport::Current().journal.front(),
+              "CM_Get_Device_Interface_PropertyW(/dev/ttyUSB0, PortName, 1024, 0)");
 }
 
 TEST(GetPortName, NeverReadsPastTheBufferWhenTheValueLacksATerminator) {
@@ -60,13 +61,15 @@ TEST(IsRestricted, FalseOnlyForABooleanFalse) {
         WithInterface({kPath, {}, {}, c.property});
         EXPECT_EQ(IsRestricted(kPath), c.expected);
     }
-    EXPECT_EQ(testsupport::Current().journal.front(), "CM_Get_Device_Interface_PropertyW(/dev/ttyUSB0, Restricted, 1, 0)");
+    EXPECT_EQ(testsupport::Current().journal.front(),
+              "CM_Get_Device_Interface_PropertyW(/dev/ttyUSB0, Restricted, 1, 0)");
 }
 
 TEST(IsInSystemContainer, ComparesAllSixteenBytes) {
     WithInterface({kPath, {}, testsupport::GuidProperty(testsupport::kSystemContainer), {}});
     EXPECT_TRUE(IsInSystemContainer(kPath));
-    EXPECT_EQ(testsupport::Current().journal.front(), "CM_Get_Device_Interface_PropertyW(/dev/ttyUSB0, ContainerId, 16, 0)");
+    EXPECT_EQ(testsupport::Current().journal.front(),
+              "CM_Get_Device_Interface_PropertyW(/dev/ttyUSB0, ContainerId, 16, 0)");
     for (int byte = 0; byte < 16; ++byte) {
         BYTE id[16];
         std::copy(std::begin(testsupport::kSystemContainer), std::end(testsupport::kSystemContainer), id);
@@ -82,7 +85,8 @@ TEST(IsInSystemContainer, RaisesWhenTheIdIsNoGuid) {
         WString message;
     } cases[] = {
         {std::nullopt, QEV_W("Failed to get containerId. (cr = 0x25, DeviceInterface = /dev/ttyUSB0)")},
-        {testsupport::StringProperty(QEV_W("longer than sixteen bytes")), QEV_W("Failed to get containerId. (cr = 0x1a, DeviceInterface = /dev/ttyUSB0)")},
+        {testsupport::StringProperty(QEV_W("longer than sixteen bytes")),
+         QEV_W("Failed to get containerId. (cr = 0x1a, DeviceInterface = /dev/ttyUSB0)")},
         {testsupport::Property{DEVPROP_TYPE_STRING, std::vector<BYTE>(16, 0)},
          QEV_W("Failed to get containerId. (cr = 0x0, DeviceInterface = /dev/ttyUSB0)")},
     };

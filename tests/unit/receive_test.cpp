@@ -13,14 +13,12 @@
 
 namespace {
 
-using testsupport::WithOpenPort;
 using testsupport::Then;
+using testsupport::WithOpenPort;
 using Bytes = std::vector<unsigned char>;
 using testsupport::Journal;
 
-
 const Journal kStart = {"GetStdHandle(-11)", "SetConsoleMode(std#11, 3)", "CreateEventW(null, 1, 0, null)"};
-
 
 TEST(Read, AppendsAfterThePauseOnceTheEventIsClosed) {
     struct Case {
@@ -56,9 +54,9 @@ TEST(Read, AppendsAfterThePauseOnceTheEventIsClosed) {
         const std::string count = std::to_string(c.appended.size());
         Journal expectedJournal = Then(kStart, {"ReadFile(port#1, 1024, event#1)"});
         if (!c.completesAtOnce) expectedJournal.push_back("GetLastError()");
-        expectedJournal = Then(expectedJournal, {"GetOverlappedResult(port#1, 1)",
-                                                 "MultiByteToWideChar(0, 1, " + count + ", 1024)", "Sleep(1000)",
-                                                 "CloseHandle(event#1)"});
+        expectedJournal =
+            Then(expectedJournal, {"GetOverlappedResult(port#1, 1)", "MultiByteToWideChar(0, 1, " + count + ", 1024)",
+                                   "Sleep(1000)", "CloseHandle(event#1)"});
         EXPECT_EQ(os.journal, expectedJournal);
         EXPECT_THAT(sizeAtEachCall, testing::Each(3u)) << "the vector is touched only after the last platform call";
         EXPECT_EQ(os.sleeps, std::vector<DWORD>{1000});
@@ -81,7 +79,8 @@ TEST(Read, FailuresRaiseOrReturnQuietlyWithTheVectorUnchangedAndTheEventClosed) 
     const Journal requested = Then(kStart, {"ReadFile(port#1, 1024, event#1)", "GetLastError()"});
     const Journal completed = Then(requested, {"GetOverlappedResult(port#1, 1)"});
     const Case cases[] = {
-        {"console refused", inject("SetConsoleMode", ERROR_INVALID_HANDLE),
+        {"console refused",
+         inject("SetConsoleMode", ERROR_INVALID_HANDLE),
          QEV_W("Failed to set console mode for stdout. GetLastError() = 0x6"),
          {"GetStdHandle(-11)", "SetConsoleMode(std#11, 3)", "GetLastError()"}},
         {"no event", inject("CreateEventW", ERROR_NOT_ENOUGH_MEMORY),
@@ -102,7 +101,10 @@ TEST(Read, FailuresRaiseOrReturnQuietlyWithTheVectorUnchangedAndTheEventClosed) 
          },
          QEV_W("Failed to convert string to unicode. (GetLastError() = 0x459)"),
          Then(completed, {"MultiByteToWideChar(0, 1, 3, 1024)", "CloseHandle(event#1)", "GetLastError()"})},
-        {"completed with no bytes", [](testsupport::State& os) { os.incoming.push_back({"", {}}); },
+        {"completed with no bytes",
+         [](testsupport::State& os) {
+             os.incoming.push_back({"", {}});
+         },
          QEV_W("Failed to convert string to unicode. (GetLastError() = 0x57)"),
          Then(completed, {"MultiByteToWideChar(0, 1, 0, 1024)", "CloseHandle(event#1)", "GetLastError()"})},
     };

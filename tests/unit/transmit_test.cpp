@@ -13,16 +13,13 @@
 
 namespace {
 
-using testsupport::WithOpenPort;
+using testsupport::Journal;
 using testsupport::RaisedBy;
 using testsupport::Then;
-using testsupport::Journal;
+using testsupport::WithOpenPort;
 
-
-using testsupport::Units;
 using testsupport::Narrow;
-
-
+using testsupport::Units;
 
 const Journal kStart = {"GetStdHandle(-10)", "SetConsoleMode(std#10, 1)", "CreateEventW(null, 1, 0, null)"};
 
@@ -62,18 +59,34 @@ TEST(Write, WhatGoesOutIsBoundByTheCountAndTheCodePage) {
     const WString full = Units(1023);
     const Case cases[] = {
         {"1023 units", full, 1023, 1, [] {}, {Narrow(full)}},
-        {"zero units inside, the unit behind never sent", WString(QEV_W("a\0b\0Z"), 5), 4, 1, [] {},
+        {"zero units inside, the unit behind never sent",
+         WString(QEV_W("a\0b\0Z"), 5),
+         4,
+         1,
+         [] {},
          {std::string("a\0b\0", 4)}},
-        {"double-byte code page filling all 1024 bytes", Units(512), 512, 2, [] {},
-         {[] {
+        {"double-byte code page filling all 1024 bytes", Units(512), 512, 2, [] {}, {[] {
              std::string twice;
              for (char c : Narrow(Units(512))) twice += std::string(2, c);
              return twice;
          }()}},
-        {"completed at once", QEV_W("hi"), 2, 1, [] { testsupport::Inject("WriteFile", 1, {TRUE, 0, {}}); }, {"hi"}},
+        {"completed at once",
+         QEV_W("hi"),
+         2,
+         1,
+         [] {
+             testsupport::Inject("WriteFile", 1, {TRUE, 0, {}});
+         },
+         {"hi"}},
         // The injected completion stands in for the transfer, so the fake records none.
-        {"a completion reporting fewer bytes", QEV_W("hello"), 5, 1,
-         [] { testsupport::Inject("GetOverlappedResult", 1, {TRUE, 0, 1}); }, {}},
+        {"a completion reporting fewer bytes",
+         QEV_W("hello"),
+         5,
+         1,
+         [] {
+             testsupport::Inject("GetOverlappedResult", 1, {TRUE, 0, 1});
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,12 +124,16 @@ TEST(Write, FailuresRaiseWithTheEventClosedAndTheStatusKept) {
     };
     const Journal requested = Then(Converted(5), {"WriteFile(port#1, 5, event#1)", "GetLastError()"});
     const Case cases[] = {
-        {"console refused", QEV_W("hello"), 5, inject("SetConsoleMode", ERROR_INVALID_HANDLE),
+        {"console refused",
+         QEV_W("hello"),
+         5,
+         inject("SetConsoleMode", ERROR_INVALID_HANDLE),
          QEV_W("Failed to set console mode for stdin. (GetLastError() = 0x6)"),
          {"GetStdHandle(-10)", "SetConsoleMode(std#10, 1)", "GetLastError()"}},
         {"no event", QEV_W("hello"), 5, inject("CreateEventW", ERROR_NOT_ENOUGH_MEMORY),
          QEV_W("Failed to create event for EventHandle IO. (GetLastError() = 0x8)"), Then(kStart, {"GetLastError()"})},
-        {"count 0", QEV_W("x"), 0, [](testsupport::State&) {}, QEV_W("Failed to convert wide string to ANSI. (GetLastError() = 0x57)"),
+        {"count 0", QEV_W("x"), 0, [](testsupport::State&) {},
+         QEV_W("Failed to convert wide string to ANSI. (GetLastError() = 0x57)"),
          Then(Converted(0), {"CloseHandle(event#1)", "GetLastError()"})},
         {"conversion refused", QEV_W("hello"), 5, inject("WideCharToMultiByte", ERROR_INVALID_FLAGS),
          QEV_W("Failed to convert wide string to ANSI. (GetLastError() = 0x3ec)"),

@@ -14,11 +14,13 @@
 namespace testsupport {
 
 inline testsupport::Interface UsbAdapter(const WString& path, const WString& name) {
-    return {path, testsupport::StringProperty(name), testsupport::GuidProperty(testsupport::kOtherContainer), testsupport::BooleanProperty(0)};
+    return {path, testsupport::StringProperty(name), testsupport::GuidProperty(testsupport::kOtherContainer),
+            testsupport::BooleanProperty(0)};
 }
 
 inline testsupport::Interface BuiltInPort(const WString& path, const WString& name) {
-    return {path, testsupport::StringProperty(name), testsupport::GuidProperty(testsupport::kSystemContainer), testsupport::BooleanProperty(0)};
+    return {path, testsupport::StringProperty(name), testsupport::GuidProperty(testsupport::kSystemContainer),
+            testsupport::BooleanProperty(0)};
 }
 
 inline std::vector<WString> Entries(const discovery::PortTable& table) {

@@ -32,7 +32,8 @@ TEST(Wexception, CodesAreLowercaseHexWithoutLeadingZeros) {
 
 TEST(Wexception, EmptyAndBrokenFormats) {
     EXPECT_EQ(Message(wexception(QEV_W(""))), QEV_W(""));
-    EXPECT_EQ(Message(wexception(QEV_W("value 0x%x"))), QEV_W("value 0x%x")) << "a missing argument falls back to the format";
+    EXPECT_EQ(Message(wexception(QEV_W("value 0x%x"))), QEV_W("value 0x%x"))
+        << "a missing argument falls back to the format";
 }
 
 TEST(Wexception, CopyOwnsItsStorageAndCarriesTheBuffer) {
@@ -41,9 +42,9 @@ TEST(Wexception, CopyOwnsItsStorageAndCarriesTheBuffer) {
     const wexception copy(*original);
     EXPECT_NE(copy.what(), original->what());
     EXPECT_EQ(std::memcmp(&copy, original.get(), 8), 0) << "same class";
-    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&copy) + 8, reinterpret_cast<const char*>(original.get()) + 8,
-                          1024),
-              0)
+    EXPECT_EQ(
+        std::memcmp(reinterpret_cast<const char*>(&copy) + 8, reinterpret_cast<const char*>(original.get()) + 8, 1024),
+        0)
         << "the 512-unit buffer travels with the object";
     original.reset();
     EXPECT_EQ(Message(copy), QEV_W("Write to serial device failed. (GetLastError() = 0x3e3)"));

@@ -18,13 +18,9 @@ namespace {
 
 int Run(const host::Command& command) {
     switch (command.action) {
-        case host::Action::Help:
-            host::PrintOut(host::HelpText(command.topic));
-            return 0;
-        case host::Action::ProgramVersion:
-            return host::RunProgramVersion();
-        case host::Action::Run:
-            return host::EntryPointOf(command.name)(command);
+        case host::Action::Help: host::PrintOut(host::HelpText(command.topic)); return 0;
+        case host::Action::ProgramVersion: return host::RunProgramVersion();
+        case host::Action::Run: return host::EntryPointOf(command.name)(command);
     }
     return 2;
 }

@@ -17,8 +17,8 @@ CONFIGRET CM_Get_Device_Interface_ListW(GUID* interfaceClass, WCHAR* deviceId, W
 
 CONFIGRET CM_Get_Device_Interface_PropertyW(const WCHAR* deviceInterface, const DEVPROPKEY* propertyKey,
                                             DEVPROPTYPE* propertyType, BYTE* buffer, ULONG* size, ULONG flags) {
-    return posix::InterfaceProperty(posix::ConfiguredRoots(), deviceInterface, propertyKey, propertyType, buffer,
-                                    size, flags);
+    return posix::InterfaceProperty(posix::ConfiguredRoots(), deviceInterface, propertyKey, propertyType, buffer, size,
+                                    flags);
 }
 
 }  // namespace platform

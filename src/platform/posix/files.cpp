@@ -36,8 +36,9 @@ HANDLE CreateFileW(const WCHAR* fileName, DWORD desiredAccess, DWORD shareMode, 
 }
 
 BOOL CloseHandle(HANDLE object) {
-    const bool closed = posix::DescriptorOf(object) >= 0 ? posix::SerialPort::Close(object)
-                                                         : posix::CloseEvent(object) || posix::CloseStandardStream(object);
+    const bool closed = posix::DescriptorOf(object) >= 0
+                            ? posix::SerialPort::Close(object)
+                            : posix::CloseEvent(object) || posix::CloseStandardStream(object);
     return closed ? TRUE : posix::Fail(ERROR_INVALID_HANDLE);
 }
 

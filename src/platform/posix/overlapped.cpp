@@ -64,7 +64,8 @@ BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred
     SerialPort::Completion c{SerialPort::Completion::State::Unknown, {0, ERROR_SUCCESS}};
     if (p) c = p->Await(overlapped, wait != FALSE);
     if (c.state == SerialPort::Completion::State::Unknown) {
-        if (posix::TakeAbandoned(port, overlapped)) c = {SerialPort::Completion::State::Finished, {0, ERROR_OPERATION_ABORTED}};
+        if (posix::TakeAbandoned(port, overlapped))
+            c = {SerialPort::Completion::State::Finished, {0, ERROR_OPERATION_ABORTED}};
         else return posix::Fail(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     }
     if (c.state == SerialPort::Completion::State::Incomplete) return posix::Fail(ERROR_IO_INCOMPLETE);
@@ -79,7 +80,8 @@ BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred
 void Sleep(DWORD milliseconds) {
     timespec deadline{};
     ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const long long ns = static_cast<long long>(deadline.tv_nsec) + static_cast<long long>(milliseconds % 1000) * 1000000;
+    const long long ns =
+        static_cast<long long>(deadline.tv_nsec) + static_cast<long long>(milliseconds % 1000) * 1000000;
     deadline.tv_sec += static_cast<time_t>(milliseconds / 1000 + ns / 1000000000);
     deadline.tv_nsec = static_cast<long>(ns % 1000000000);
     const posix::FineTimerSlack fine;

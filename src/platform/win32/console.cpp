@@ -14,9 +14,7 @@ HANDLE GetStdHandle(DWORD which) { return ::GetStdHandle(which); }
 
 BOOL SetConsoleMode(HANDLE console, DWORD mode) { return ::SetConsoleMode(console, mode); }
 
-void ConsoleWriteWide(std::basic_string_view<WCHAR> text) {
-    std::fputws(std::wstring(text).c_str(), stdout);
-}
+void ConsoleWriteWide(std::basic_string_view<WCHAR> text) { std::fputws(std::wstring(text).c_str(), stdout); }
 
 void ConsoleWriteWideChecked(std::basic_string_view<WCHAR> text) {
     ::fwprintf_s(stdout, L"%ls", std::wstring(text).c_str());

@@ -5,8 +5,8 @@
 // interface class, the SDK's is not documented to).
 #include "platform/types.h"
 
-#include <initguid.h>
 #include <devpkey.h>
+#include <initguid.h>
 #include <winioctl.h>
 
 extern "C" const DEVPROPKEY DEVPKEY_DeviceInterface_Serial_PortName = {

@@ -445,8 +445,7 @@ int As(int argc, char** argv) {
 extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec* asked, timespec* left) {
     const Clock::time_point start = Clock::now();
     const long result = syscall(SYS_clock_nanosleep, clock, flags, asked, left);
-    g_sleptMicroseconds +=
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    g_sleptMicroseconds += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
     return result == 0 ? 0 : errno;  // the error itself, as clock_nanosleep answers
 }
 

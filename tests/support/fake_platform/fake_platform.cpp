@@ -62,11 +62,22 @@ std::string Hex(std::uint64_t v) {
 
 // The calls whose result an injection replaces: an injection for any other name would
 // silently script nothing, so Inject refuses it.
-const std::set<std::string> kInjectable{
-    "CM_Get_Device_Interface_ListW", "CM_Get_Device_Interface_List_SizeW", "CM_Get_Device_Interface_PropertyW",
-    "CloseHandle", "CreateEventW", "CreateFileW", "GetCommState", "GetOverlappedResult", "MultiByteToWideChar",
-    "ReadFile", "SetCommState", "SetCommTimeouts", "SetConsoleMode", "SetupComm", "WideCharToMultiByte",
-    "WriteFile"};
+const std::set<std::string> kInjectable{"CM_Get_Device_Interface_ListW",
+                                        "CM_Get_Device_Interface_List_SizeW",
+                                        "CM_Get_Device_Interface_PropertyW",
+                                        "CloseHandle",
+                                        "CreateEventW",
+                                        "CreateFileW",
+                                        "GetCommState",
+                                        "GetOverlappedResult",
+                                        "MultiByteToWideChar",
+                                        "ReadFile",
+                                        "SetCommState",
+                                        "SetCommTimeouts",
+                                        "SetConsoleMode",
+                                        "SetupComm",
+                                        "WideCharToMultiByte",
+                                        "WriteFile"};
 
 // Journals the call and returns its injection, if the test scripted one for this occurrence.
 const Injection* Enter(const std::string& name, const std::string& args) {
@@ -196,10 +207,11 @@ using testsupport::state;
 
 HANDLE CreateFileW(const WCHAR* fileName, DWORD desiredAccess, DWORD shareMode, SECURITY_ATTRIBUTES* sa,
                    DWORD disposition, DWORD flags, HANDLE templateFile) {
-    const auto* inj = testsupport::Enter("CreateFileW", testsupport::Utf8(fileName) + ", " + testsupport::Hex(desiredAccess) + ", " +
-                                                     std::to_string(shareMode) + ", " + (sa ? "sa" : "null") + ", " +
-                                                     std::to_string(disposition) + ", " + testsupport::Hex(flags) + ", " +
-                                                     testsupport::Describe(templateFile));
+    const auto* inj =
+        testsupport::Enter("CreateFileW", testsupport::Utf8(fileName) + ", " + testsupport::Hex(desiredAccess) + ", " +
+                                              std::to_string(shareMode) + ", " + (sa ? "sa" : "null") + ", " +
+                                              std::to_string(disposition) + ", " + testsupport::Hex(flags) + ", " +
+                                              testsupport::Describe(templateFile));
     if (inj != nullptr) return testsupport::MakeHandle(static_cast<std::uintptr_t>(inj->result));
     if (testsupport::FindInterface(fileName) == nullptr) {
         state.lastError = ERROR_FILE_NOT_FOUND;
@@ -229,8 +241,8 @@ DWORD GetLastError() {
 }
 
 BOOL SetupComm(HANDLE port, DWORD inQueue, DWORD outQueue) {
-    const auto* inj = testsupport::Enter("SetupComm", testsupport::Describe(port) + ", " + std::to_string(inQueue) + ", " +
-                                                   std::to_string(outQueue));
+    const auto* inj = testsupport::Enter(
+        "SetupComm", testsupport::Describe(port) + ", " + std::to_string(inQueue) + ", " + std::to_string(outQueue));
     if (inj != nullptr) return static_cast<BOOL>(inj->result);
     return testsupport::IsOpen(state.openPorts, port) ? TRUE : testsupport::Fail(ERROR_INVALID_HANDLE);
 }
@@ -252,12 +264,11 @@ BOOL SetCommState(HANDLE port, DCB* dcb) {
 }
 
 BOOL SetCommTimeouts(HANDLE port, COMMTIMEOUTS* t) {
-    const auto* inj = testsupport::Enter("SetCommTimeouts",
-                                  testsupport::Describe(port) + ", " + std::to_string(t->ReadIntervalTimeout) + ", " +
-                                      std::to_string(t->ReadTotalTimeoutMultiplier) + ", " +
-                                      std::to_string(t->ReadTotalTimeoutConstant) + ", " +
-                                      std::to_string(t->WriteTotalTimeoutMultiplier) + ", " +
-                                      std::to_string(t->WriteTotalTimeoutConstant));
+    const auto* inj = testsupport::Enter(
+        "SetCommTimeouts",
+        testsupport::Describe(port) + ", " + std::to_string(t->ReadIntervalTimeout) + ", " +
+            std::to_string(t->ReadTotalTimeoutMultiplier) + ", " + std::to_string(t->ReadTotalTimeoutConstant) + ", " +
+            std::to_string(t->WriteTotalTimeoutMultiplier) + ", " + std::to_string(t->WriteTotalTimeoutConstant));
     if (inj != nullptr) return static_cast<BOOL>(inj->result);
     if (!testsupport::IsOpen(state.openPorts, port)) return testsupport::Fail(ERROR_INVALID_HANDLE);
     state.timeouts = *t;
@@ -265,9 +276,9 @@ BOOL SetCommTimeouts(HANDLE port, COMMTIMEOUTS* t) {
 }
 
 HANDLE CreateEventW(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL initialState, const WCHAR* name) {
-    const auto* inj = testsupport::Enter("CreateEventW", std::string(attributes ? "sa" : "null") + ", " +
-                                                      std::to_string(manualReset) + ", " + std::to_string(initialState) +
-                                                      ", " + (name ? testsupport::Utf8(name) : "null"));
+    const auto* inj = testsupport::Enter(
+        "CreateEventW", std::string(attributes ? "sa" : "null") + ", " + std::to_string(manualReset) + ", " +
+                            std::to_string(initialState) + ", " + (name ? testsupport::Utf8(name) : "null"));
     if (inj != nullptr) return testsupport::MakeHandle(static_cast<std::uintptr_t>(inj->result));
     HANDLE h = testsupport::NewEvent();
     state.openEvents.push_back(h);
@@ -275,8 +286,9 @@ HANDLE CreateEventW(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL init
 }
 
 BOOL ReadFile(HANDLE port, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped) {
-    const auto* inj = testsupport::Enter("ReadFile", testsupport::Describe(port) + ", " + std::to_string(toRead) + ", " +
-                                                  testsupport::Describe(overlapped ? overlapped->hEvent : nullptr));
+    const auto* inj =
+        testsupport::Enter("ReadFile", testsupport::Describe(port) + ", " + std::to_string(toRead) + ", " +
+                                           testsupport::Describe(overlapped ? overlapped->hEvent : nullptr));
     testsupport::pending[overlapped] = testsupport::PendingRequest{true, buffer, toRead, {}};
     if (inj != nullptr) return static_cast<BOOL>(inj->result);
     if (!testsupport::IsOpen(state.openPorts, port)) return testsupport::Fail(ERROR_INVALID_HANDLE);
@@ -286,9 +298,11 @@ BOOL ReadFile(HANDLE port, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* 
 
 BOOL WriteFile(HANDLE port, const void* buffer, DWORD toWrite, DWORD* written, OVERLAPPED* overlapped) {
     const auto* bytes = static_cast<const char*>(buffer);
-    const auto* inj = testsupport::Enter("WriteFile", testsupport::Describe(port) + ", " + std::to_string(toWrite) + ", " +
-                                                   testsupport::Describe(overlapped ? overlapped->hEvent : nullptr));
-    testsupport::pending[overlapped] = testsupport::PendingRequest{false, nullptr, toWrite, std::string(bytes, toWrite)};
+    const auto* inj =
+        testsupport::Enter("WriteFile", testsupport::Describe(port) + ", " + std::to_string(toWrite) + ", " +
+                                            testsupport::Describe(overlapped ? overlapped->hEvent : nullptr));
+    testsupport::pending[overlapped] =
+        testsupport::PendingRequest{false, nullptr, toWrite, std::string(bytes, toWrite)};
     if (inj != nullptr) return static_cast<BOOL>(inj->result);
     if (!testsupport::IsOpen(state.openPorts, port)) return testsupport::Fail(ERROR_INVALID_HANDLE);
     (void)written;
@@ -296,7 +310,8 @@ BOOL WriteFile(HANDLE port, const void* buffer, DWORD toWrite, DWORD* written, O
 }
 
 BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred, BOOL wait) {
-    const auto* inj = testsupport::Enter("GetOverlappedResult", testsupport::Describe(port) + ", " + std::to_string(wait));
+    const auto* inj =
+        testsupport::Enter("GetOverlappedResult", testsupport::Describe(port) + ", " + std::to_string(wait));
     const auto it = testsupport::pending.find(overlapped);
     if (it == testsupport::pending.end()) return testsupport::Fail(ERROR_INVALID_PARAMETER);
     const testsupport::PendingRequest request = it->second;
@@ -333,18 +348,20 @@ HANDLE GetStdHandle(DWORD which) {
 }
 
 BOOL SetConsoleMode(HANDLE console, DWORD mode) {
-    const auto* inj = testsupport::Enter("SetConsoleMode", testsupport::Describe(console) + ", " + std::to_string(mode));
+    const auto* inj =
+        testsupport::Enter("SetConsoleMode", testsupport::Describe(console) + ", " + std::to_string(mode));
     if (inj != nullptr) return static_cast<BOOL>(inj->result);
     const auto v = testsupport::Value(console);
-    if (v <= testsupport::kStdBase || v >= testsupport::kStdBase + 0x100) return testsupport::Fail(ERROR_INVALID_HANDLE);
+    if (v <= testsupport::kStdBase || v >= testsupport::kStdBase + 0x100)
+        return testsupport::Fail(ERROR_INVALID_HANDLE);
     state.consoleModes[0u - static_cast<DWORD>(v - testsupport::kStdBase)] = mode;
     return TRUE;
 }
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* multiByte, int count, WCHAR* wide, int wideCount) {
-    const auto* inj = testsupport::Enter("MultiByteToWideChar", std::to_string(codePage) + ", " + std::to_string(flags) +
-                                                             ", " + std::to_string(count) + ", " +
-                                                             std::to_string(wideCount));
+    const auto* inj =
+        testsupport::Enter("MultiByteToWideChar", std::to_string(codePage) + ", " + std::to_string(flags) + ", " +
+                                                      std::to_string(count) + ", " + std::to_string(wideCount));
     if (inj != nullptr) return static_cast<int>(inj->result);
     if (count == 0) return testsupport::Fail(ERROR_INVALID_PARAMETER);
     if (count > wideCount) return testsupport::Fail(ERROR_INSUFFICIENT_BUFFER);
@@ -354,10 +371,10 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* multiByte, int c
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int count, char* multiByte, int byteCount,
                         const char* defaultChar, BOOL* usedDefaultChar) {
-    const auto* inj = testsupport::Enter("WideCharToMultiByte",
-                                  std::to_string(codePage) + ", " + std::to_string(flags) + ", " +
-                                      std::to_string(count) + ", " + std::to_string(byteCount) + ", " +
-                                      (defaultChar ? "char" : "null") + ", " + (usedDefaultChar ? "flag" : "null"));
+    const auto* inj = testsupport::Enter(
+        "WideCharToMultiByte", std::to_string(codePage) + ", " + std::to_string(flags) + ", " + std::to_string(count) +
+                                   ", " + std::to_string(byteCount) + ", " + (defaultChar ? "char" : "null") + ", " +
+                                   (usedDefaultChar ? "flag" : "null"));
     if (inj != nullptr) return static_cast<int>(inj->result);
     if (count == 0) return testsupport::Fail(ERROR_INVALID_PARAMETER);
     const int needed = count * state.bytesPerUnit;
@@ -371,11 +388,10 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int count
 }
 
 CONFIGRET CM_Get_Device_Interface_List_SizeW(ULONG* length, GUID* interfaceClass, WCHAR* deviceId, ULONG flags) {
-    const auto* inj = testsupport::Enter("CM_Get_Device_Interface_List_SizeW",
-                                  std::string(std::memcmp(interfaceClass, &GUID_DEVINTERFACE_COMPORT, sizeof(GUID)) == 0
-                                                  ? "comport"
-                                                  : "other") +
-                                      ", " + (deviceId ? "id" : "null") + ", " + std::to_string(flags));
+    const auto* inj = testsupport::Enter(
+        "CM_Get_Device_Interface_List_SizeW",
+        std::string(std::memcmp(interfaceClass, &GUID_DEVINTERFACE_COMPORT, sizeof(GUID)) == 0 ? "comport" : "other") +
+            ", " + (deviceId ? "id" : "null") + ", " + std::to_string(flags));
     if (inj != nullptr) {
         if (inj->length) *length = *inj->length;
         return static_cast<CONFIGRET>(inj->result);
@@ -386,15 +402,15 @@ CONFIGRET CM_Get_Device_Interface_List_SizeW(ULONG* length, GUID* interfaceClass
 
 CONFIGRET CM_Get_Device_Interface_ListW(GUID* interfaceClass, WCHAR* deviceId, WCHAR* buffer, ULONG length,
                                         ULONG flags) {
-    const auto* inj = testsupport::Enter("CM_Get_Device_Interface_ListW",
-                                  std::string(std::memcmp(interfaceClass, &GUID_DEVINTERFACE_COMPORT, sizeof(GUID)) == 0
-                                                  ? "comport"
-                                                  : "other") +
-                                      ", " + (deviceId ? "id" : "null") + ", " + (buffer ? "buffer" : "null") + ", " +
-                                      std::to_string(length) + ", " + std::to_string(flags));
+    const auto* inj = testsupport::Enter(
+        "CM_Get_Device_Interface_ListW",
+        std::string(std::memcmp(interfaceClass, &GUID_DEVINTERFACE_COMPORT, sizeof(GUID)) == 0 ? "comport" : "other") +
+            ", " + (deviceId ? "id" : "null") + ", " + (buffer ? "buffer" : "null") + ", " + std::to_string(length) +
+            ", " + std::to_string(flags));
     if (inj != nullptr) {
         if (state.listLeftovers && buffer != nullptr) {
-            std::copy_n(state.listLeftovers->begin(), std::min<std::size_t>(state.listLeftovers->size(), length), buffer);
+            std::copy_n(state.listLeftovers->begin(), std::min<std::size_t>(state.listLeftovers->size(), length),
+                        buffer);
         }
         return static_cast<CONFIGRET>(inj->result);
     }
@@ -412,12 +428,12 @@ CONFIGRET CM_Get_Device_Interface_ListW(GUID* interfaceClass, WCHAR* deviceId, W
 CONFIGRET CM_Get_Device_Interface_PropertyW(const WCHAR* deviceInterface, const DEVPROPKEY* key, DEVPROPTYPE* type,
                                             BYTE* buffer, ULONG* size, ULONG flags) {
     const char* keyName = testsupport::SameKey(*key, DEVPKEY_DeviceInterface_Serial_PortName) ? "PortName"
-                          : testsupport::SameKey(*key, DEVPKEY_Device_ContainerId)          ? "ContainerId"
-                          : testsupport::SameKey(*key, DEVPKEY_DeviceInterface_Restricted)  ? "Restricted"
-                                                                                     : "other";
-    const auto* inj = testsupport::Enter("CM_Get_Device_Interface_PropertyW", testsupport::Utf8(deviceInterface) + ", " + keyName +
-                                                                           ", " + std::to_string(*size) + ", " +
-                                                                           std::to_string(flags));
+                          : testsupport::SameKey(*key, DEVPKEY_Device_ContainerId)            ? "ContainerId"
+                          : testsupport::SameKey(*key, DEVPKEY_DeviceInterface_Restricted)    ? "Restricted"
+                                                                                              : "other";
+    const auto* inj = testsupport::Enter("CM_Get_Device_Interface_PropertyW",
+                                         testsupport::Utf8(deviceInterface) + ", " + keyName + ", " +
+                                             std::to_string(*size) + ", " + std::to_string(flags));
     if (inj != nullptr) return static_cast<CONFIGRET>(inj->result);
     const testsupport::Interface* found = testsupport::FindInterface(deviceInterface);
     if (found == nullptr) return CR_NO_SUCH_DEVICE_INTERFACE;

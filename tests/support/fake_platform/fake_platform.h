@@ -38,7 +38,7 @@ struct Interface {
 // What an injected call returns instead of its normal behaviour.
 struct Injection {
     std::uint64_t result = 0;  // BOOL, CONFIGRET, int, or a HANDLE's value
-    DWORD error = 0;           // last-error code set with it
+    DWORD error = 0;  // last-error code set with it
     std::optional<ULONG> length;  // for the size query: the length it reports
 };
 
@@ -65,7 +65,7 @@ struct State {
 
     DWORD lastError = 0;
     std::deque<IncomingRead> incoming;  // consumed by completing reads, in order
-    std::vector<std::string> sent;      // bytes of every completed write
+    std::vector<std::string> sent;  // bytes of every completed write
     std::map<DWORD, DWORD> consoleModes;  // std handle id -> mode last set
     std::vector<DWORD> sleeps;
     DCB deviceState{};  // what GetCommState reports and SetCommState replaces

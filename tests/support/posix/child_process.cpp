@@ -108,7 +108,8 @@ bool EnterPrivateSystem(const SysfsTree& tree) {
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
     const std::string dev = tree.devRoot();
     const bool devReady = BindOnto("/dev/null", dev + "/null", false) && BindOnto("/dev/tty", dev + "/tty", false) &&
-                          BindOnto("/dev/pts", dev + "/pts", true) && ::symlink("pts/ptmx", (dev + "/ptmx").c_str()) == 0;
+                          BindOnto("/dev/pts", dev + "/pts", true) &&
+                          ::symlink("pts/ptmx", (dev + "/ptmx").c_str()) == 0;
     if (!devReady) return false;
     return ::mount(tree.sysRoot().c_str(), "/sys", nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
            ::mount(dev.c_str(), "/dev", nullptr, MS_BIND | MS_REC, nullptr) == 0;

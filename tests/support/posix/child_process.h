@@ -12,12 +12,12 @@ namespace testsupport {
 class SysfsTree;
 
 enum class ChildConsole {
-    Terminal,    // stdin, stdout and stderr are the slave of a new pseudo-terminal
+    Terminal,  // stdin, stdout and stderr are the slave of a new pseudo-terminal
     Redirected,  // stdin is /dev/null, stdout and stderr a pipe
 };
 
 struct ChildRun {
-    int exitCode = -1;   // -1 when it was killed or crashed
+    int exitCode = -1;  // -1 when it was killed or crashed
     std::string output;  // stdout and stderr as read from the terminal or pipe
 };
 

@@ -34,9 +34,9 @@ struct UsbDevice {
 // How a port's node appears under dev/.
 struct DevNode {
     std::string devName;  // the uevent's DEVNAME; empty: the entry's name with each '!' as '/'
-    std::string target;   // the node is a symlink to this; empty: a regular file
-    mode_t mode = 0660;   // of the regular file
-    bool create = true;   // false: no node at all
+    std::string target;  // the node is a symlink to this; empty: a regular file
+    mode_t mode = 0660;  // of the regular file
+    bool create = true;  // false: no node at all
 };
 
 class SysfsTree {

@@ -33,9 +33,10 @@ void WriteUsbStrings(testsupport::SysfsTree& tree, std::string entry, std::map<s
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: qev_sysfs_tree ROOT usb-serial|cdc-acm|built-in|placeholder|virtual NAME "
-                         "[node=PATH|none] [port=P] [vendor=V] [product=P] [serial=S] [manufacturer=M] "
-                         "[product_name=P] [interface=N]\n");
+    std::fprintf(stderr,
+                 "usage: qev_sysfs_tree ROOT usb-serial|cdc-acm|built-in|placeholder|virtual NAME "
+                 "[node=PATH|none] [port=P] [vendor=V] [product=P] [serial=S] [manufacturer=M] "
+                 "[product_name=P] [interface=N]\n");
     return 2;
 }
 
@@ -57,7 +58,9 @@ int main(int argc, char** argv) {
     if (node.create) node.target = options["node"];
     const int interfaceNumber = std::atoi(options["interface"].c_str());
     testsupport::UsbDevice usb;
-    for (auto [key, field] : {std::pair{"port", &usb.port}, {"vendor", &usb.idVendor}, {"product", &usb.idProduct},
+    for (auto [key, field] : {std::pair{"port", &usb.port},
+                              {"vendor", &usb.idVendor},
+                              {"product", &usb.idProduct},
                               {"serial", &usb.serial}}) {
         if (options.count(key) != 0) *field = options[key];
     }

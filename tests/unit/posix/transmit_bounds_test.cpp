@@ -2,8 +2,8 @@
 // behind it (mmap and mprotect: the library code is the same on every platform).
 #include "QEV_SDK_Uart.h"
 
-#include "fake_platform/fake_platform.h"
 #include "../unit_fixture.h"
+#include "fake_platform/fake_platform.h"
 
 #include <gtest/gtest.h>
 

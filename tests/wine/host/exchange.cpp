@@ -34,8 +34,8 @@ int Exchange(Report& report, const Arguments& args) {
     const std::wstring& text = args[1];
     std::int32_t status = -1;
     const std::int32_t written = QEV_UART_Write(port, text.c_str(), static_cast<std::int32_t>(text.size()), &status);
-    report.Check(written != 0 && status == 0, "write: result " + std::to_string(written) + ", status " +
-                                                  std::to_string(status));
+    report.Check(written != 0 && status == 0,
+                 "write: result " + std::to_string(written) + ", status " + std::to_string(status));
 
     // Full to capacity, so the DLL must move it to larger storage from its side of the
     // boundary; this side then grows and frees that storage.
@@ -57,8 +57,8 @@ int Exchange(Report& report, const Arguments& args) {
 
     status = -1;
     const std::int32_t closed = QEV_UART_Close(port, &status);
-    report.Check(closed != 0 && status == 0, "close: result " + std::to_string(closed) + ", status " +
-                                                 std::to_string(status));
+    report.Check(closed != 0 && status == 0,
+                 "close: result " + std::to_string(closed) + ", status " + std::to_string(status));
     return report.ExitCode();
 }
 

@@ -14,14 +14,14 @@ namespace testsupport {
 
 using Arguments = std::vector<std::wstring>;
 
-int Exchange(Report& report, const Arguments& args);            // PORT HEX
-int OpenAndClose(Report& report, const Arguments& args);        // PORT
+int Exchange(Report& report, const Arguments& args);  // PORT HEX
+int OpenAndClose(Report& report, const Arguments& args);  // PORT
 int RaiseFromStubEnumeration(Report& report, const Arguments& args);
 int RaiseOnInvalidHandle(Report& report, const Arguments& args);
 int RaiseWithoutConsole(Report& report, const Arguments& args);
-int CancelWaitingRead(Report& report, const Arguments& args);   // PORT
-int CloseDuringRead(Report& report, const Arguments& args);     // PORT
-int OpenTwice(Report& report, const Arguments& args);           // PORT
+int CancelWaitingRead(Report& report, const Arguments& args);  // PORT
+int CloseDuringRead(Report& report, const Arguments& args);  // PORT
+int OpenTwice(Report& report, const Arguments& args);  // PORT
 
 // The line settings every scenario opens with: 57600 baud, 7 data bits, even parity, two stop
 // bits, RTS/CTS flow control. The suite finds them on the pseudo-terminal's termios.

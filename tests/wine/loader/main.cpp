@@ -24,7 +24,8 @@ int Run(Report& report, std::int32_t ports) {
     HMODULE library = LoadLibraryW(L"QEV_SDK_Uart.dll");
     if (!report.Check(library != nullptr, "load")) return testsupport::kFailed;
 
-    const auto getVersion = Export<decltype(&QEV_Uart_GetLibraryVersion)>(report, library, "QEV_Uart_GetLibraryVersion");
+    const auto getVersion =
+        Export<decltype(&QEV_Uart_GetLibraryVersion)>(report, library, "QEV_Uart_GetLibraryVersion");
     const auto list = Export<decltype(&QEV_UART_List)>(report, library, "QEV_UART_List");
     Export<decltype(&QEV_UART_Open)>(report, library, "QEV_UART_Open");
     Export<decltype(&QEV_UART_Read)>(report, library, "QEV_UART_Read");

@@ -4,8 +4,8 @@
 // and reports nothing for any other class or key, so a wrong GUID or key in the library shows.
 #include "standin_ports.h"
 
-#include <windows.h>
 #include <devpropdef.h>
+#include <windows.h>
 
 #include <cstring>
 
@@ -21,8 +21,10 @@ constexpr CONFIGRET CR_NO_SUCH_DEVICE_INTERFACE = 0x37;
 
 constexpr GUID kComPortClass = {0x86E0D1E0, 0x8089, 0x11D0, {0x9C, 0xE4, 0x08, 0x00, 0x3E, 0x30, 0x1F, 0x73}};
 constexpr DEVPROPKEY kPortNameKey = {{0x4C6BF15C, 0x4C03, 0x4AAC, {0x91, 0xF5, 0x64, 0xC0, 0xF8, 0x52, 0xBC, 0xF4}}, 4};
-constexpr DEVPROPKEY kContainerIdKey = {{0x8C7ED206, 0x3F8A, 0x4827, {0xB3, 0xAB, 0xAE, 0x9E, 0x1F, 0xAE, 0xFC, 0x6C}}, 2};
-constexpr DEVPROPKEY kRestrictedKey = {{0x026E516E, 0xB814, 0x414B, {0x83, 0xCD, 0x85, 0x6D, 0x6F, 0xEF, 0x48, 0x22}}, 6};
+constexpr DEVPROPKEY kContainerIdKey = {{0x8C7ED206, 0x3F8A, 0x4827, {0xB3, 0xAB, 0xAE, 0x9E, 0x1F, 0xAE, 0xFC, 0x6C}},
+                                        2};
+constexpr DEVPROPKEY kRestrictedKey = {{0x026E516E, 0xB814, 0x414B, {0x83, 0xCD, 0x85, 0x6D, 0x6F, 0xEF, 0x48, 0x22}},
+                                       6};
 constexpr GUID kSystemContainer = {0x00000000, 0x0000, 0x0000, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 // Any other container: the same for every port, as for the ports of one adapter.
 constexpr GUID kAdapterContainer = {0x5145565F, 0x7573, 0x4272, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}};
@@ -53,18 +55,16 @@ CONFIGRET Answer(DEVPROPTYPE type, const void* value, ULONG size, DEVPROPTYPE* p
 
 }  // namespace
 
-extern "C" __declspec(dllexport) CONFIGRET WINAPI CM_Get_Device_Interface_List_SizeW(ULONG* length,
-                                                                                     GUID* interfaceClass,
-                                                                                     WCHAR* deviceId, ULONG flags) {
+extern "C" __declspec(dllexport) CONFIGRET WINAPI
+    CM_Get_Device_Interface_List_SizeW(ULONG* length, GUID* interfaceClass, WCHAR* deviceId, ULONG flags) {
     if (length == nullptr || interfaceClass == nullptr) return CR_INVALID_POINTER;
     if (deviceId != nullptr || flags != 0) return CR_INVALID_FLAG;
     *length = static_cast<ULONG>(InterfaceList(interfaceClass).size());
     return CR_SUCCESS;
 }
 
-extern "C" __declspec(dllexport) CONFIGRET WINAPI CM_Get_Device_Interface_ListW(GUID* interfaceClass, WCHAR* deviceId,
-                                                                                WCHAR* buffer, ULONG length,
-                                                                                ULONG flags) {
+extern "C" __declspec(dllexport) CONFIGRET WINAPI
+    CM_Get_Device_Interface_ListW(GUID* interfaceClass, WCHAR* deviceId, WCHAR* buffer, ULONG length, ULONG flags) {
     if (buffer == nullptr || interfaceClass == nullptr) return CR_INVALID_POINTER;
     if (deviceId != nullptr || flags != 0) return CR_INVALID_FLAG;
     const std::wstring list = InterfaceList(interfaceClass);
@@ -73,9 +73,9 @@ extern "C" __declspec(dllexport) CONFIGRET WINAPI CM_Get_Device_Interface_ListW(
     return CR_SUCCESS;
 }
 
-extern "C" __declspec(dllexport) CONFIGRET WINAPI CM_Get_Device_Interface_PropertyW(
-    const WCHAR* deviceInterface, const DEVPROPKEY* propertyKey, DEVPROPTYPE* propertyType, BYTE* buffer,
-    ULONG* bufferSize, ULONG flags) {
+extern "C" __declspec(dllexport) CONFIGRET WINAPI
+    CM_Get_Device_Interface_PropertyW(const WCHAR* deviceInterface, const DEVPROPKEY* propertyKey,
+                                      DEVPROPTYPE* propertyType, BYTE* buffer, ULONG* bufferSize, ULONG flags) {
     if (deviceInterface == nullptr || propertyKey == nullptr || propertyType == nullptr || bufferSize == nullptr) {
         return CR_INVALID_POINTER;
     }

@@ -94,8 +94,9 @@ int RunAsk(const Command& command) {
             throw;
         }
         const std::size_t take = end.Take(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        written = output.WriteData(command.hex ? hex.Feed(bytes.data(), take)
-                                               : std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take)));
+        written = output.WriteData(command.hex
+                                       ? hex.Feed(bytes.data(), take)
+                                       : std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take)));
     }
     if (command.hex && written) written = output.WriteData(hex.Finish());
     if (!written) {
@@ -104,7 +105,8 @@ int RunAsk(const Command& command) {
     }
     if (interrupt.Interrupted()) return interrupt.ExitStatus();
     if (!end.Reached() && end.Bounded()) {
-        PrintError("the reply did not end within " + std::to_string(command.timeoutSeconds.value_or(kDefaultTimeoutSeconds)) +
+        PrintError("the reply did not end within " +
+                   std::to_string(command.timeoutSeconds.value_or(kDefaultTimeoutSeconds)) +
                    " s: " + std::to_string(end.Received()) + " bytes came" +
                    (command.until ? ", without the text that ends it" : ""));
         return 1;

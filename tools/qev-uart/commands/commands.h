@@ -29,7 +29,8 @@ struct CommandEntry {
 };
 
 inline constexpr CommandEntry kEntries[] = {
-    {"list", RunList}, {"version", RunVersion}, {"send", RunSend}, {"ask", RunAsk}, {"recv", RunRecv}, {"term", RunTerm},
+    {"list", RunList}, {"version", RunVersion}, {"send", RunSend},
+    {"ask", RunAsk},   {"recv", RunRecv},       {"term", RunTerm},
 };
 
 // The entry point of the command called `name`; null when there is none.

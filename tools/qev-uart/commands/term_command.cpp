@@ -63,8 +63,9 @@ std::optional<LineSettings> AskForSettings(const LineSettings& settings, const I
 
 int RunTerm(const Command& command) {
     if (!IsTerminal(Stream::Input) || !IsTerminal(Stream::Output)) {
-        PrintError("term needs a terminal on standard input and standard output: run it in a terminal, with "
-                   "neither redirected (recv and send take files and pipes)");
+        PrintError(
+            "term needs a terminal on standard input and standard output: run it in a terminal, with "
+            "neither redirected (recv and send take files and pipes)");
         return 1;
     }
     SessionLog log(command.log);
@@ -82,7 +83,8 @@ int RunTerm(const Command& command) {
         PrintError("term needs a terminal on standard input");
         return 1;
     }
-    PrintError("connected to " + port.Port().Name() + "; Ctrl-] quits, Ctrl-T h shows the menu; received text comes "
+    PrintError("connected to " + port.Port().Name() +
+               "; Ctrl-] quits, Ctrl-T h shows the menu; received text comes "
                "in bursts, once a second");
     TermKeys keys(command.lineEnd);
     LineSettings settings;
@@ -117,7 +119,8 @@ int RunTerm(const Command& command) {
                                 PrintError("the next key goes out as it is");
                                 break;
                             case KeyEvent::Kind::LiteralTaken: TakeKeysOneByOne(); break;
-                            case KeyEvent::Kind::SendFile: SendFile(port.Port().Get(), interrupt, command.logSent ? &log : nullptr);
+                            case KeyEvent::Kind::SendFile:
+                                SendFile(port.Port().Get(), interrupt, command.logSent ? &log : nullptr);
                                 break;
                             case KeyEvent::Kind::ToggleHex:
                                 hex = !hex;

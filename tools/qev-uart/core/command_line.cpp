@@ -19,10 +19,11 @@ struct OptionName {
 };
 
 const OptionName kOptionNames[] = {
-    {"--hex", "", kHex, false},         {"--count", "", kCount, true},   {"--verbose", "-v", kVerbose, false},
-    {"--quiet", "-q", kQuiet, false},   {"--file", "", kFile, true},     {"--json", "", kJson, false},
-    {"--eol", "", kEol, true},          {"--echo", "", kEcho, false},    {"--keep", "", kKeep, false},
-    {"--wait", "", kWait, false},       {"--until", "", kUntil, true},   {"--timeout", "", kTimeout, true},       {"--log", "", kLog, true},       {"--log-sent", "", kLogSent, false},
+    {"--hex", "", kHex, false},       {"--count", "", kCount, true},       {"--verbose", "-v", kVerbose, false},
+    {"--quiet", "-q", kQuiet, false}, {"--file", "", kFile, true},         {"--json", "", kJson, false},
+    {"--eol", "", kEol, true},        {"--echo", "", kEcho, false},        {"--keep", "", kKeep, false},
+    {"--wait", "", kWait, false},     {"--until", "", kUntil, true},       {"--timeout", "", kTimeout, true},
+    {"--log", "", kLog, true},        {"--log-sent", "", kLogSent, false},
 };
 
 // list -v asks for details; the other commands' -v for the library's lines.
@@ -42,7 +43,9 @@ bool TakesValue(Option option) {
     return false;
 }
 
-ParseResult Fail(std::string error, std::string_view topic) { return {std::nullopt, std::move(error), std::string(topic)}; }
+ParseResult Fail(std::string error, std::string_view topic) {
+    return {std::nullopt, std::move(error), std::string(topic)};
+}
 
 ParseResult Just(Action action, std::string_view topic) {
     Command command;
@@ -59,9 +62,7 @@ std::pair<std::string_view, std::optional<std::string_view>> SplitOption(std::st
 }
 
 // "-1" is a port number, even if not a good one, rather than an option.
-bool IsOperand(std::string_view arg) {
-    return arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9');
-}
+bool IsOperand(std::string_view arg) { return arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9'); }
 
 std::optional<std::string> TakeValue(Command& command, Option option, std::string_view value) {
     switch (option) {
@@ -95,8 +96,7 @@ std::optional<std::string> TakeValue(Command& command, Option option, std::strin
             else if (value == "crlf") command.lineEnd = LineEnd::CrLf;
             else return "--eol takes cr, lf or crlf, not '" + std::string(value) + "'";
             return std::nullopt;
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 

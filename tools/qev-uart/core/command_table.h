@@ -29,7 +29,7 @@ enum Option : unsigned {
 struct CommandShape {
     std::string_view name;
     std::string_view synopsis;  // its line in the program's help: "send PORT TEXT"
-    std::string_view summary;   // and what that line says it does
+    std::string_view summary;  // and what that line says it does
     std::string_view usage;
     std::string_view help;
     bool takesPort;
@@ -50,8 +50,7 @@ inline constexpr CommandShape kCommands[] = {
      false, false, false, kDetails | kJson},
     {"version", "version", "print the library's version", "usage: qev-uart version\n",
      "Prints the version of the QEV_SDK_Uart library, as MAJOR.MINOR.\n", false, false, false, 0},
-    {"send", "send PORT TEXT",
-     "send TEXT to a port (or --file FILE, or - for standard input)",
+    {"send", "send PORT TEXT", "send TEXT to a port (or --file FILE, or - for standard input)",
      "usage: qev-uart send PORT TEXT|--file FILE|- [SETTINGS]\n",
      "Opens PORT, sends the text and closes the port. The text is TEXT as it is given, the\n"
      "contents of FILE (--file FILE), or standard input to its end (-); it is sent without an\n"
@@ -77,7 +76,8 @@ inline constexpr CommandShape kCommands[] = {
      "                 one second after it starts, so a reply takes a second at least)\n"
      "  --hex          print the reply as hexadecimal, 16 bytes to a line\n",
      true, true, true, kVerbose | kQuiet | kFile | kKeep | kHex | kCount | kUntil | kTimeout},
-    {"recv", "recv PORT", "print what a port receives", "usage: qev-uart recv PORT [--count N] [--hex] [--wait] [--log FILE] [SETTINGS]\n",
+    {"recv", "recv PORT", "print what a port receives",
+     "usage: qev-uart recv PORT [--count N] [--hex] [--wait] [--log FILE] [SETTINGS]\n",
      "Opens PORT and prints what it receives, as it arrives, until N bytes have arrived or,\n"
      "without --count, until interrupted: Ctrl-C closes the port and ends it with exit\n"
      "status 130.\n"

@@ -30,31 +30,28 @@ std::string OpenFailureWords(std::string_view port, const OpenFailure& failure, 
                 return name + " is gone: its device was unplugged or switched off";
             }
             return name + " could not be opened" + WithCode("CreateFileW", failure);
-        case OpenStep::Queues:
-            return name + " refused its buffer sizes" + WithCode("SetupComm", failure);
+        case OpenStep::Queues: return name + " refused its buffer sizes" + WithCode("SetupComm", failure);
         case OpenStep::ReadState:
             return "the settings of " + name + " could not be read" + WithCode("GetCommState", failure);
-        case OpenStep::SetState:
-            return name + " refused the settings asked for" + WithCode("SetCommState", failure);
-        case OpenStep::Timeouts:
-            return name + " refused its time-outs" + WithCode("SetCommTimeouts", failure);
+        case OpenStep::SetState: return name + " refused the settings asked for" + WithCode("SetCommState", failure);
+        case OpenStep::Timeouts: return name + " refused its time-outs" + WithCode("SetCommTimeouts", failure);
         case OpenStep::ReadBack:
             return "the settings of " + name + " could not be read back" + WithCode("GetCommState", failure);
-        case OpenStep::Unknown:
-            break;
+        case OpenStep::Unknown: break;
     }
     return "opening " + name + " went wrong: the library said \"" + failure.line + "\"";
 }
 
 bool TellsGone(const OpenFailure& failure) {
-    return failure.step == OpenStep::Open && (failure.code == kFileNotFound || failure.code == kPathNotFound ||
-                                              failure.code == kDeviceNotConnected);
+    return failure.step == OpenStep::Open &&
+           (failure.code == kFileNotFound || failure.code == kPathNotFound || failure.code == kDeviceNotConnected);
 }
 
 bool TellsDisconnect(std::string_view message) { return ErrorCodeIn(message) == kDeviceNotConnected; }
 
 std::string LibraryErrorWords(std::string_view message) {
-    if (ErrorCodeIn(message) == kDeviceNotConnected) return "the device was disconnected (" + std::string(message) + ")";
+    if (ErrorCodeIn(message) == kDeviceNotConnected)
+        return "the device was disconnected (" + std::string(message) + ")";
     return std::string(message);
 }
 

@@ -31,7 +31,7 @@ enum class OpenStep { Open, Queues, ReadState, SetState, Timeouts, ReadBack, Unk
 struct OpenFailure {
     OpenStep step = OpenStep::Unknown;
     std::optional<std::uint32_t> code;  // the system's error code, when the line gives it
-    std::string line;                   // the library's line that told of it
+    std::string line;  // the library's line that told of it
 };
 
 struct OpenReport {

@@ -17,8 +17,8 @@ namespace host {
 // without flow control (neither XON/XOFF, RTS/CTS nor DSR). A fresh tty has XON/XOFF on, and
 // the rate is whatever the last program left.
 inline constexpr std::string_view kDefaultSettings[][2] = {
-    {"--baud", "115200"}, {"--data", "8"},      {"--parity", "none"},
-    {"--stop", "1"},      {"--xonxoff", "off"}, {"--rtscts", "off"}, {"--dsrflow", "off"},
+    {"--baud", "115200"}, {"--data", "8"},     {"--parity", "none"}, {"--stop", "1"},
+    {"--xonxoff", "off"}, {"--rtscts", "off"}, {"--dsrflow", "off"},
 };
 
 class LineSettings {

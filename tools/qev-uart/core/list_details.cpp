@@ -37,7 +37,7 @@ std::string DetailedBlock(const DetailedPort& port) {
     std::string block = port.listed.block;
     block.pop_back();  // the empty line that ends it comes after the details
     const std::pair<const char*, std::string> fields[] = {
-        {"Description", d.description},     {"Manufacturer", d.manufacturer}, {"VID:PID", VidPid(d)},
+        {"Description", d.description},    {"Manufacturer", d.manufacturer}, {"VID:PID", VidPid(d)},
         {"Serial number", d.serialNumber}, {"Location", d.location},
     };
     std::string lines;

@@ -34,7 +34,8 @@ PortNumber ReadPortNumber(std::string_view port) {
 std::optional<std::int32_t> FindListedPort(const std::vector<ListedPort>& ports, std::string_view port,
                                            bool ignoreCase) {
     for (std::size_t i = 0; i < ports.size() && i < INT32_MAX; ++i) {
-        if (Same(ports[i].path, port, ignoreCase) || (!ports[i].name.empty() && Same(ports[i].name, port, ignoreCase))) {
+        if (Same(ports[i].path, port, ignoreCase) ||
+            (!ports[i].name.empty() && Same(ports[i].name, port, ignoreCase))) {
             return static_cast<std::int32_t>(i + 1);
         }
     }

@@ -75,8 +75,7 @@ std::vector<KeyEvent> TermKeys::Feed(std::string_view typed) {
                     events.push_back({KeyEvent::Kind::UnknownMenuKey, std::string(1, key), {}});
                 }
                 continue;
-            case State::Keys:
-                break;
+            case State::Keys: break;
         }
         if (key == kQuitKey || key == kOtherQuitKey) {
             // What was typed before the quit key still goes out, a cut-off character too.

@@ -10,21 +10,21 @@
 
 namespace host {
 
-inline constexpr char kQuitKey = '\x1d';       // Ctrl-]
+inline constexpr char kQuitKey = '\x1d';  // Ctrl-]
 inline constexpr char kOtherQuitKey = '\x1c';  // Ctrl-\, which would otherwise end the program by a signal
 inline constexpr char kMenuKey = '\x14';  // Ctrl-T
 
 struct KeyEvent {
     enum class Kind {
-        Send,          // send `text`; with local echo show `echo`
-        Quit,          // Ctrl-], Ctrl-\ or Ctrl-T q
-        Literally,     // the next key goes out as it is: the terminal must deliver it as a key
+        Send,  // send `text`; with local echo show `echo`
+        Quit,  // Ctrl-], Ctrl-\ or Ctrl-T q
+        Literally,  // the next key goes out as it is: the terminal must deliver it as a key
         LiteralTaken,  // that key has come (its Send is before this)
-        SendFile,      // ask for a file and send it
-        ToggleHex,     // show what is received as hexadecimal, or as text again
-        ToggleEcho,    // show what is sent, or no longer
-        Settings,      // ask for line settings and open the port again with them
-        Help,          // show the menu
+        SendFile,  // ask for a file and send it
+        ToggleHex,  // show what is received as hexadecimal, or as text again
+        ToggleEcho,  // show what is sent, or no longer
+        Settings,  // ask for line settings and open the port again with them
+        Help,  // show the menu
         UnknownMenuKey,
     };
     Kind kind;
@@ -47,7 +47,7 @@ private:
 
     LineEnd lineEnd_;
     State state_ = State::Keys;
-    std::string text_;     // to send, not yet flushed
+    std::string text_;  // to send, not yet flushed
     std::string echo_;
     std::string pending_;  // the start of a character whose other bytes have not come
 };

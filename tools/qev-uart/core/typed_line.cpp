@@ -32,24 +32,17 @@ std::string TypedLine::Take(char key) {
         case State::Sequence:
             if (byte >= 0x40 && byte <= 0x7e) state_ = State::Text;
             return {};
-        case State::Text:
-            break;
+        case State::Text: break;
     }
     switch (key) {
         case '\r':
-        case '\n':
-            done_ = true;
-            return "\n";
-        case kCtrlC:
-            done_ = cancelled_ = true;
-            return "\n";
+        case '\n': done_ = true; return "\n";
+        case kCtrlC: done_ = cancelled_ = true; return "\n";
         case kCtrlD:
             if (!text_.empty()) return {};
             done_ = cancelled_ = true;
             return "\n";
-        case kEscape:
-            state_ = State::Escape;
-            return {};
+        case kEscape: state_ = State::Escape; return {};
         case '\x7f':
         case '\b':
             if (text_.empty()) return {};
@@ -63,8 +56,7 @@ std::string TypedLine::Take(char key) {
             }
             return shown;
         }
-        default:
-            break;
+        default: break;
     }
     if (byte < 0x20) return {};
     text_ += key;

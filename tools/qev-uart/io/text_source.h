@@ -11,7 +11,7 @@ namespace host {
 struct TextSource {
     std::string text;
     std::string problem;  // why there is no text to send; empty when there is
-    bool usage = false;   // the problem is the input's (not UTF-8 text, empty), not the system's
+    bool usage = false;  // the problem is the input's (not UTF-8 text, empty), not the system's
 };
 
 // Reads the file `name` ("-": standard input) whole and checks that it is UTF-8 text.

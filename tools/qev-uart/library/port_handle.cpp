@@ -128,7 +128,8 @@ PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view
         words = name_ + " could not be opened";
     } else {
         const OpenFailure& first = report.failures.front();
-        const AccessRefusal refusal = first.step == OpenStep::Open ? WhyAccessDenied(report.path) : AccessRefusal::InUse;
+        const AccessRefusal refusal =
+            first.step == OpenStep::Open ? WhyAccessDenied(report.path) : AccessRefusal::InUse;
         words = OpenFailureWords(name_, first, refusal);
         if (first.step == OpenStep::SetState) {
             bool rtsCtsLeft = command.keep;

@@ -23,7 +23,7 @@ public:
 
 private:
     int saved_ = -1;  // where standard output led before
-    int read_ = -1;   // the pipe's end that the reader drains
+    int read_ = -1;  // the pipe's end that the reader drains
     std::string text_;
     std::thread reader_;  // drains the pipe, so no amount of output can fill it
 };

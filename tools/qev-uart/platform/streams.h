@@ -42,10 +42,10 @@ public:
 private:
     Stream stream_;
     std::string problem_;
-    int saved_ = -1;           // POSIX: the program's own stream, moved aside
-    int master_ = -1;          // POSIX: the pseudo-terminal's master, which keeps it from hanging up
+    int saved_ = -1;  // POSIX: the program's own stream, moved aside
+    int master_ = -1;  // POSIX: the pseudo-terminal's master, which keeps it from hanging up
     void* console_ = nullptr;  // Windows: the console handle given to the library
-    void* original_ = nullptr; // Windows: the standard handle it replaced
+    void* original_ = nullptr;  // Windows: the standard handle it replaced
 };
 
 }  // namespace host

@@ -18,8 +18,8 @@ const GUID kSystemContainerId = {0x00000000, 0x0000, 0x0000, {0xFF, 0xFF, 0xFF, 
 bool IsUsbDevice(const DeviceRecord& d) { return d.bus == "usb" && d.devType == "usb_device"; }
 
 bool IsBuiltInBus(std::string_view bus) {
-    static constexpr std::array<std::string_view, 7> kBuiltIn = {"acpi", "amba", "isa", "pci",
-                                                                 "platform", "pnp", "serial-base"};
+    static constexpr std::array<std::string_view, 7> kBuiltIn = {"acpi",     "amba", "isa",        "pci",
+                                                                 "platform", "pnp",  "serial-base"};
     return std::find(kBuiltIn.begin(), kBuiltIn.end(), bus) != kBuiltIn.end();
 }
 

@@ -14,8 +14,8 @@ namespace posix {
 
 // One device directory on the way from a tty's device up to the sysfs device root.
 struct DeviceRecord {
-    std::string path;     // relative to the sysfs root: "devices/pci0000:00/0000:00:14.0/usb1/1-2"
-    std::string bus;      // the name its `subsystem` link points to; empty when it has none
+    std::string path;  // relative to the sysfs root: "devices/pci0000:00/0000:00:14.0/usb1/1-2"
+    std::string bus;  // the name its `subsystem` link points to; empty when it has none
     std::string devType;  // DEVTYPE of its uevent
     std::string idVendor;  // USB devices only, each trimmed; empty when absent
     std::string idProduct;

@@ -48,7 +48,7 @@ using PathView = std::basic_string_view<WCHAR>;
 struct Listing {
     TtyScan scan;
     WString list;
-    std::vector<std::size_t> starts;     // where each path begins in `list`
+    std::vector<std::size_t> starts;  // where each path begins in `list`
     std::vector<std::size_t> ttyOfPath;  // the scan's tty each path came from
 
     PathView Path(std::size_t at) const {
@@ -253,7 +253,8 @@ CONFIGRET ReadInterfaceProperty(const SysfsRoots& roots, std::basic_string_view<
                     return CR_SUCCESS;
                 }
             } else if (now == EntryNow::Same) {
-                return ReadProperty(roots, scanned->tty, key, [] { return std::optional<SysfsDir>(); }, out)
+                return ReadProperty(
+                           roots, scanned->tty, key, [] { return std::optional<SysfsDir>(); }, out)
                            ? CR_SUCCESS
                            : CR_NO_SUCH_VALUE;
             }
@@ -261,8 +262,8 @@ CONFIGRET ReadInterfaceProperty(const SysfsRoots& roots, std::basic_string_view<
     }
     const std::optional<HeldSerialTty> held = FindInterface(roots, path);
     if (!held) return CR_NO_SUCH_DEVICE_INTERFACE;
-    const bool read =
-        ReadProperty(roots, held->tty, key, [&]() -> const std::optional<SysfsDir>& { return held->device; }, out);
+    const bool read = ReadProperty(
+        roots, held->tty, key, [&]() -> const std::optional<SysfsDir>& { return held->device; }, out);
     return read ? CR_SUCCESS : CR_NO_SUCH_VALUE;
 }
 
@@ -281,8 +282,8 @@ CONFIGRET Guarded(Call call) {
 
 }  // namespace
 
-CONFIGRET InterfaceListSize(const SysfsRoots& roots, ULONG* length, const GUID* interfaceClass,
-                            const WCHAR* deviceId, ULONG flags) {
+CONFIGRET InterfaceListSize(const SysfsRoots& roots, ULONG* length, const GUID* interfaceClass, const WCHAR* deviceId,
+                            ULONG flags) {
     if (length == nullptr) return CR_INVALID_POINTER;
     *length = 0;
     if (interfaceClass == nullptr) return CR_INVALID_POINTER;

@@ -14,8 +14,8 @@
 namespace posix {
 
 // Units the list needs: every path with its zero unit, plus the final zero unit.
-CONFIGRET InterfaceListSize(const SysfsRoots& roots, ULONG* length, const GUID* interfaceClass,
-                            const WCHAR* deviceId, ULONG flags);
+CONFIGRET InterfaceListSize(const SysfsRoots& roots, ULONG* length, const GUID* interfaceClass, const WCHAR* deviceId,
+                            ULONG flags);
 
 // The list in `buffer`; CR_BUFFER_SMALL, leaving the buffer as it was, when it does not fit
 // in `length` units.

@@ -41,10 +41,8 @@ void FailUnlessNotThere(int error) {
         case ENAMETOOLONG:
         case EACCES:
         case EPERM:
-        case ESTALE:
-            return;
-        default:
-            throw LookupFailed(error);
+        case ESTALE: return;
+        default: throw LookupFailed(error);
     }
 }
 
@@ -92,7 +90,8 @@ auto WithLinkTarget(int dir, const char* name, Use use) -> std::optional<decltyp
     while (true) {
         const ssize_t m = ::readlinkat(dir, name, target.data(), target.size());
         if (m < 0) return NotALink<decltype(use(std::string_view()))>();
-        if (static_cast<std::size_t>(m) < target.size()) return use(std::string_view(target.data(), static_cast<std::size_t>(m)));
+        if (static_cast<std::size_t>(m) < target.size())
+            return use(std::string_view(target.data(), static_cast<std::size_t>(m)));
         if (target.size() >= kMaxAttribute) return std::nullopt;
         target.resize(target.size() * 2);
     }

@@ -99,7 +99,7 @@ private:
     bool InSysfs() const;
 
     UniqueFd fd_;
-    std::string path_;     // as it was reached, for realpath(3) where /proc cannot name the directory
+    std::string path_;  // as it was reached, for realpath(3) where /proc cannot name the directory
     mutable Mount mount_;  // Sysfs: a directory of a sysfs, reached without leaving that mount
 };
 

@@ -18,8 +18,7 @@ namespace {
 std::optional<HeldSerialTty> Confirm(const SysfsRoots& roots, const std::string& name, const SysfsDir& entry,
                                      std::optional<SysfsDir> deviceDir) {
     std::optional<std::string> device = deviceDir->RealPath();
-    const std::optional<std::string> devicesDir =
-        device ? CanonicalDir(roots.sys + "/devices", *device) : std::nullopt;
+    const std::optional<std::string> devicesDir = device ? CanonicalDir(roots.sys + "/devices", *device) : std::nullopt;
     if (!devicesDir || !IsInside(*device, *devicesDir)) return std::nullopt;
     const std::optional<std::string> realEntry = entry.RealPath();
     if (!realEntry || IsInside(*realEntry, *devicesDir + "/virtual")) return std::nullopt;
@@ -59,7 +58,8 @@ std::shared_ptr<const ScannedTty> Inspect(const SysfsRoots& roots, const SysfsDi
 // How the entry `name` of class/tty (held) compares with what a pass saw of it, `type` set
 // to what was read of it. The type first: when the entry then shows the stamp the pass
 // took, that entry was there all along, and the type was its own.
-EntryNow Compare(const SysfsDir& ttys, const std::string& name, const EntrySeen& seen, std::optional<std::string>& type) {
+EntryNow Compare(const SysfsDir& ttys, const std::string& name, const EntrySeen& seen,
+                 std::optional<std::string>& type) {
     if (seen.type) type = ttys.ReadAttribute(name + "/type");
     const std::optional<EntryStamp> stamp = ttys.Stamp(name);
     if (!stamp) return errno == ENOENT ? EntryNow::Gone : EntryNow::Changed;
@@ -110,7 +110,8 @@ TtyScan ScanTtyClass(const SysfsRoots& roots, const TtyScan* earlier) {
         if (found) scan.ttys.push_back(std::move(found));
         if (type) scan.types.push_back({entry.name, std::move(*type)});
     }
-    std::sort(scan.ttys.begin(), scan.ttys.end(), [](const auto& a, const auto& b) { return NaturalLess(a->tty.name, b->tty.name); });
+    std::sort(scan.ttys.begin(), scan.ttys.end(),
+              [](const auto& a, const auto& b) { return NaturalLess(a->tty.name, b->tty.name); });
     scan.byName.resize(scan.ttys.size());
     for (std::size_t i = 0; i < scan.byName.size(); ++i) scan.byName[i] = i;
     std::sort(scan.byName.begin(), scan.byName.end(),
@@ -123,8 +124,8 @@ bool ScanStillHolds(const SysfsRoots& roots, const TtyScan& scan) {
     if (!(ttys ? ttys->Holds(scan.entries) : scan.entries.empty())) return false;
     if (!DirectoryHolds(roots.sys + "/devices/virtual/tty", scan.virtualEntries)) return false;
     return ttys && std::all_of(scan.types.begin(), scan.types.end(), [&](const TypeSeen& seen) {
-        return ttys->ReadAttribute(seen.name + "/type") == seen.type;
-    });
+               return ttys->ReadAttribute(seen.name + "/type") == seen.type;
+           });
 }
 
 std::vector<SerialTty> ScanSerialTtys(const SysfsRoots& roots) {

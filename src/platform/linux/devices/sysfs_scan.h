@@ -20,8 +20,8 @@ struct SysfsRoots {
 };
 
 struct SerialTty {
-    std::string name;    // the class/tty entry: "ttyUSB0"
-    std::string node;    // the device node: <dev>/ + the entry's DEVNAME
+    std::string name;  // the class/tty entry: "ttyUSB0"
+    std::string node;  // the device node: <dev>/ + the entry's DEVNAME
     std::string device;  // canonical path of the directory its `device` link leads to
 };
 
@@ -78,10 +78,10 @@ struct TypeSeen {
 // can tell whether a pass now would find the same.
 struct TtyScan {
     std::vector<std::shared_ptr<const ScannedTty>> ttys;  // in natural order of the entry names
-    std::vector<std::size_t> byName;             // indices into ttys, in byte order of the names
-    std::vector<DirectoryEntry> entries;         // class/tty as the pass read it
+    std::vector<std::size_t> byName;  // indices into ttys, in byte order of the names
+    std::vector<DirectoryEntry> entries;  // class/tty as the pass read it
     std::vector<DirectoryEntry> virtualEntries;  // devices/virtual/tty, whose entries it skipped
-    std::vector<TypeSeen> types;                 // of the entries with a device, in the order read
+    std::vector<TypeSeen> types;  // of the entries with a device, in the order read
 };
 
 // The entries registered under devices/virtual/tty are not looked at: a tty with no parent

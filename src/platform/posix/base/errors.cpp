@@ -53,9 +53,7 @@ DWORD WindowsErrorFromErrno(int error) {
     return ERROR_GEN_FAILURE;
 }
 
-CONFIGRET ConfigRetFromErrno(int error) {
-    return error == ENOMEM || error == ENOBUFS ? CR_OUT_OF_MEMORY : CR_FAILURE;
-}
+CONFIGRET ConfigRetFromErrno(int error) { return error == ENOMEM || error == ENOBUFS ? CR_OUT_OF_MEMORY : CR_FAILURE; }
 
 void SetLastErrorCode(DWORD code) { lastError = code; }
 

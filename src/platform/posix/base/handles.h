@@ -21,9 +21,7 @@ namespace posix {
 // The handle of an object that holds a descriptor for as long as its handle may be in use,
 // open or left open: unique while the descriptor stays open, even across an unload and a
 // new load of the library, which a reused address is not.
-inline HANDLE DescriptorHandle(int fd) {
-    return reinterpret_cast<HANDLE>((static_cast<std::uintptr_t>(fd) << 1) | 1);
-}
+inline HANDLE DescriptorHandle(int fd) { return reinterpret_cast<HANDLE>((static_cast<std::uintptr_t>(fd) << 1) | 1); }
 
 // The descriptor that DescriptorHandle made the handle of; -1 for any other value.
 inline int DescriptorOf(HANDLE handle) {

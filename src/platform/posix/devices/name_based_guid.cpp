@@ -9,11 +9,22 @@ namespace {
 
 // The GUID's fields in network order, as the name-based scheme hashes and produces them.
 std::array<std::uint8_t, 16> NetworkOrder(const GUID& g) {
-    return {static_cast<std::uint8_t>(g.Data1 >> 24), static_cast<std::uint8_t>(g.Data1 >> 16),
-            static_cast<std::uint8_t>(g.Data1 >> 8),  static_cast<std::uint8_t>(g.Data1),
-            static_cast<std::uint8_t>(g.Data2 >> 8),  static_cast<std::uint8_t>(g.Data2),
-            static_cast<std::uint8_t>(g.Data3 >> 8),  static_cast<std::uint8_t>(g.Data3),
-            g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]};
+    return {static_cast<std::uint8_t>(g.Data1 >> 24),
+            static_cast<std::uint8_t>(g.Data1 >> 16),
+            static_cast<std::uint8_t>(g.Data1 >> 8),
+            static_cast<std::uint8_t>(g.Data1),
+            static_cast<std::uint8_t>(g.Data2 >> 8),
+            static_cast<std::uint8_t>(g.Data2),
+            static_cast<std::uint8_t>(g.Data3 >> 8),
+            static_cast<std::uint8_t>(g.Data3),
+            g.Data4[0],
+            g.Data4[1],
+            g.Data4[2],
+            g.Data4[3],
+            g.Data4[4],
+            g.Data4[5],
+            g.Data4[6],
+            g.Data4[7]};
 }
 
 }  // namespace
@@ -36,11 +47,22 @@ GUID NameBasedGuid(const GUID& nameSpace, std::string_view name) {
 }
 
 std::array<std::uint8_t, 16> GuidBytes(const GUID& g) {
-    return {static_cast<std::uint8_t>(g.Data1),       static_cast<std::uint8_t>(g.Data1 >> 8),
-            static_cast<std::uint8_t>(g.Data1 >> 16), static_cast<std::uint8_t>(g.Data1 >> 24),
-            static_cast<std::uint8_t>(g.Data2),       static_cast<std::uint8_t>(g.Data2 >> 8),
-            static_cast<std::uint8_t>(g.Data3),       static_cast<std::uint8_t>(g.Data3 >> 8),
-            g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]};
+    return {static_cast<std::uint8_t>(g.Data1),
+            static_cast<std::uint8_t>(g.Data1 >> 8),
+            static_cast<std::uint8_t>(g.Data1 >> 16),
+            static_cast<std::uint8_t>(g.Data1 >> 24),
+            static_cast<std::uint8_t>(g.Data2),
+            static_cast<std::uint8_t>(g.Data2 >> 8),
+            static_cast<std::uint8_t>(g.Data3),
+            static_cast<std::uint8_t>(g.Data3 >> 8),
+            g.Data4[0],
+            g.Data4[1],
+            g.Data4[2],
+            g.Data4[3],
+            g.Data4[4],
+            g.Data4[5],
+            g.Data4[6],
+            g.Data4[7]};
 }
 
 bool SameGuid(const GUID& a, const GUID& b) { return NetworkOrder(a) == NetworkOrder(b); }

@@ -58,7 +58,8 @@ std::array<std::uint8_t, 20> Sha1(std::string_view data) {
     while (tail.size() % 64 != 56) tail.push_back('\0');
     const std::uint64_t bits = static_cast<std::uint64_t>(data.size()) * 8u;
     for (int shift = 56; shift >= 0; shift -= 8) tail.push_back(static_cast<char>((bits >> shift) & 0xFFu));
-    for (std::size_t i = 0; i < tail.size(); i += 64) Compress(h, reinterpret_cast<const unsigned char*>(tail.data() + i));
+    for (std::size_t i = 0; i < tail.size(); i += 64)
+        Compress(h, reinterpret_cast<const unsigned char*>(tail.data() + i));
 
     std::array<std::uint8_t, 20> digest{};
     for (std::size_t i = 0; i < 20; ++i) digest[i] = static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));

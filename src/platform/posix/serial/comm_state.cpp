@@ -139,11 +139,10 @@ ModemLineRequest ModemLinesFromDcb(const DCB& dcb) {
 
 LineAttributes BinaryLine(const LineAttributes& device) {
     LineAttributes line = device;
-    line.iflag &= ~Bits(IGNBRK | BRKINT | IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IXANY |
-                        IMAXBEL | IUTF8);
+    line.iflag &=
+        ~Bits(IGNBRK | BRKINT | IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IXANY | IMAXBEL | IUTF8);
     line.oflag &= ~Bits(OPOST);
-    line.lflag &= ~Bits(ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT | ECHOKE | IEXTEN |
-                        TOSTOP);
+    line.lflag &= ~Bits(ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT | ECHOKE | IEXTEN | TOSTOP);
     // Windows has no carrier-detect setting and never lets that line end the connection.
     line.cflag |= Bits(CREAD | CLOCAL);
     // Readable as soon as one byte is there; the time-outs are the port's own.
@@ -161,8 +160,8 @@ LineAttributes OpeningLine(const LineAttributes& device) {
 bool LineTaken(const LineAttributes& asked, const LineAttributes& reported) {
     return RatesAgree(asked.outputSpeed, reported.outputSpeed) &&
            (asked.cflag & kLineFlags) == (reported.cflag & kLineFlags) &&
-           (asked.iflag & kInputFlags) == (reported.iflag & kInputFlags) &&
-           asked.cc[VSTART] == reported.cc[VSTART] && asked.cc[VSTOP] == reported.cc[VSTOP];
+           (asked.iflag & kInputFlags) == (reported.iflag & kInputFlags) && asked.cc[VSTART] == reported.cc[VSTART] &&
+           asked.cc[VSTOP] == reported.cc[VSTOP];
 }
 
 }  // namespace posix

@@ -16,7 +16,7 @@ struct LineClock {
     std::uint32_t baudBase;  // 0: the driver shows no clock
     // What it runs when 38400 is asked for: the old way of reaching higher rates or a
     // divisor of one's own (setserial's spd_hi, spd_cust and the rest) still holds there.
-    std::uint32_t rateFor38400;     // 38400, or the rate it stands for
+    std::uint32_t rateFor38400;  // 38400, or the rate it stands for
     std::uint32_t divisorFor38400;  // a custom divisor, or 0
 };
 

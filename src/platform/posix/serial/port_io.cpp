@@ -19,7 +19,7 @@ enum class Woke { Line, Timeout, Abort, Failure };
 struct WaitResult {
     Woke woke;
     bool hungUp;  // the line reported a hang-up or an error condition
-    int error;    // errno, with Woke::Failure
+    int error;  // errno, with Woke::Failure
 };
 
 WaitResult WaitForLine(int tty, short events, int wake, const std::optional<Duration>& limit) {

@@ -95,8 +95,7 @@ bool SerialPort::Close(HANDLE handle) {
 }
 
 SerialPort::SerialPort(UniqueFd tty, UniqueFd wake)
-    : tty_(std::move(tty)),
-      session_(new Session(ForkGeneration(), std::move(wake))) {}
+    : tty_(std::move(tty)), session_(new Session(ForkGeneration(), std::move(wake))) {}
 
 SerialPort::~SerialPort() {
     Session* session = session_.load();
@@ -295,8 +294,7 @@ Transfer SerialPort::Perform(const Session& s, const Request& request) const {
         return ReadFromLine(tty_.Get(), s.wake.Get(), request.into, request.size,
                             PlanRead(request.timeouts, request.size));
     }
-    return WriteToLine(tty_.Get(), s.wake.Get(), request.from, request.size,
-                       PlanWrite(request.timeouts, request.size));
+    return WriteToLine(tty_.Get(), s.wake.Get(), request.from, request.size, PlanWrite(request.timeouts, request.size));
 }
 
 bool SerialPort::EndRequests() {

@@ -79,7 +79,7 @@ private:
     struct Request {
         OVERLAPPED* overlapped;
         bool writes;
-        unsigned char* into;        // a read's buffer
+        unsigned char* into;  // a read's buffer
         const unsigned char* from;  // a write's data
         DWORD size;
         COMMTIMEOUTS timeouts;  // those in force when the request started
@@ -91,14 +91,13 @@ private:
     // own, with a wake descriptor of its own (a close wakes the waits of the closing process
     // only) and without the requests and the turns of threads it does not have.
     struct Session {
-        Session(unsigned processGeneration, UniqueFd wakeFd)
-            : generation(processGeneration), wake(std::move(wakeFd)) {}
-        const unsigned generation;    // ForkGeneration of its process
+        Session(unsigned processGeneration, UniqueFd wakeFd) : generation(processGeneration), wake(std::move(wakeFd)) {}
+        const unsigned generation;  // ForkGeneration of its process
         void* retiredNext = nullptr;  // once a child replaced it
-        UniqueFd wake;                // readable once the port is closed
+        UniqueFd wake;  // readable once the port is closed
         std::atomic<bool> closed{false};
         bool endedWrite = false;  // the close ended a write under way
-        std::mutex mutex;         // guards what follows; never held while a request waits for the line
+        std::mutex mutex;  // guards what follows; never held while a request waits for the line
         std::condition_variable idle;
         int running = 0;
         DCB kept{};

@@ -16,12 +16,12 @@ bool TimeoutsAreValid(const COMMTIMEOUTS& timeouts);
 
 struct ReadPlan {
     enum class Ends {
-        AtCount,      // when the buffer is full, or a time-out below ends it first
-        AtOnce,       // with whatever has already arrived, even nothing
+        AtCount,  // when the buffer is full, or a time-out below ends it first
+        AtOnce,  // with whatever has already arrived, even nothing
         OnFirstData,  // as soon as anything has arrived
     };
     Ends ends;
-    std::optional<Duration> total;     // from the start of the request
+    std::optional<Duration> total;  // from the start of the request
     std::optional<Duration> interval;  // between bytes, from the first byte on
 };
 ReadPlan PlanRead(const COMMTIMEOUTS& timeouts, DWORD requested);
@@ -37,7 +37,7 @@ struct Step {
 struct ReadProgress {
     DWORD received;
     DWORD requested;
-    Duration elapsed;                     // since the request started
+    Duration elapsed;  // since the request started
     std::optional<Duration> sinceLastByte;  // none before the first byte
 };
 Step NextReadStep(const ReadPlan& plan, const ReadProgress& progress);

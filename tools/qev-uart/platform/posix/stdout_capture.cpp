@@ -12,7 +12,8 @@ namespace host {
 namespace {
 
 [[noreturn]] void Refuse(const char* what) {
-    throw std::runtime_error(std::string("standard output cannot be taken (") + what + ": " + std::strerror(errno) + ")");
+    throw std::runtime_error(std::string("standard output cannot be taken (") + what + ": " + std::strerror(errno) +
+                             ")");
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // made once and kept for the life of the process so the handler never writes to a stale fd.
 int g_wake[2] = {-1, -1};
 volatile std::sig_atomic_t g_catching = 0;  // an InterruptHandler is waiting
-volatile std::sig_atomic_t g_caught = 0;    // and has been handed an interrupt
-constexpr char kFinished = 0;               // else the pipe carries the signal's number
+volatile std::sig_atomic_t g_caught = 0;  // and has been handed an interrupt
+constexpr char kFinished = 0;  // else the pipe carries the signal's number
 constexpr int kLineWaitMs = 100;  // how soon an interrupt ends the wait for a typed line
 
 // The key mode the program wants on standard input while it takes keys, put back when the

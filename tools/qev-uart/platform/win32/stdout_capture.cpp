@@ -16,7 +16,8 @@ namespace {
 constexpr unsigned kPipeSize = 64 * 1024;
 
 [[noreturn]] void Refuse(const char* what) {
-    throw std::runtime_error(std::string("standard output cannot be taken (") + what + ": " + std::strerror(errno) + ")");
+    throw std::runtime_error(std::string("standard output cannot be taken (") + what + ": " + std::strerror(errno) +
+                             ")");
 }
 
 }  // namespace

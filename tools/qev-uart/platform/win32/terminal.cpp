@@ -44,7 +44,7 @@ BOOL WINAPI RestoreOnConsoleEvent(DWORD event) {
             InterruptHandler* const handler = g_active;
             g_active = nullptr;
             // As a shell would report SIGINT, SIGHUP and SIGTERM.
-            const int status = event == CTRL_CLOSE_EVENT ? 129
+            const int status = event == CTRL_CLOSE_EVENT                                    ? 129
                                : event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT ? 143
                                                                                             : 130;
             handler->Fire(status);
