@@ -26,6 +26,7 @@ foreach(packed
         ${LIBDIR}/pkgconfig/QEV_SDK_Uart.pc
         bin/qev-uart
         ${DOCDIR}/README.md
+        ${DOCDIR}/docs/API.md
         ${DOCDIR}/LICENSE)
     if(NOT EXISTS ${top}/${packed})
         message(FATAL_ERROR "the archive holds no ${packed}")
