@@ -7,19 +7,19 @@
 namespace testsupport {
 namespace {
 
-posix::SysfsRoots& Roots() {
-    static posix::SysfsRoots roots{"/sys", "/dev"};
+linux_os::SysfsRoots& Roots() {
+    static linux_os::SysfsRoots roots{"/sys", "/dev"};
     return roots;
 }
 
 }  // namespace
 
-void UseSysfsRoots(const posix::SysfsRoots& roots) { Roots() = roots; }
+void UseSysfsRoots(const linux_os::SysfsRoots& roots) { Roots() = roots; }
 
 }  // namespace testsupport
 
-namespace posix {
+namespace linux_os {
 
 const SysfsRoots& ConfiguredRoots() { return testsupport::Roots(); }
 
-}  // namespace posix
+}  // namespace linux_os

@@ -5,6 +5,6 @@
 
 namespace testsupport {
 
-void UseSysfsRoots(const posix::SysfsRoots& roots);
+void UseSysfsRoots(const linux_os::SysfsRoots& roots);
 
 }  // namespace testsupport

@@ -38,7 +38,7 @@ public:
             tree_.addCdcAcm("ttyACM" + std::to_string(i), {"2-" + std::to_string(1 + i), "2e8a", "000a", ""});
         }
     }
-    posix::SysfsRoots roots() const { return {tree_.sysRoot(), tree_.devRoot()}; }
+    linux_os::SysfsRoots roots() const { return {tree_.sysRoot(), tree_.devRoot()}; }
 
 private:
     testsupport::SysfsTree tree_;
@@ -77,9 +77,9 @@ void BM_ListSerialPorts(benchmark::State& state) {
 BENCHMARK(BM_ListSerialPorts)->Unit(benchmark::kMillisecond);
 
 void BM_ScanSerialTtys(benchmark::State& state) {
-    const posix::SysfsRoots roots = TheMachine().roots();
+    const linux_os::SysfsRoots roots = TheMachine().roots();
     for (auto _ : state) {
-        const std::vector<posix::SerialTty> ttys = posix::ScanSerialTtys(roots);
+        const std::vector<linux_os::SerialTty> ttys = linux_os::ScanSerialTtys(roots);
         if (ttys.size() != kPorts) state.SkipWithError("the scan missed ports");
         benchmark::DoNotOptimize(ttys.data());
     }
@@ -89,7 +89,7 @@ BENCHMARK(BM_ScanSerialTtys)->Unit(benchmark::kMillisecond);
 // One property read of one interface, as the listing makes three for every port.
 void BM_ReadContainerId(benchmark::State& state) {
     testsupport::UseSysfsRoots(TheMachine().roots());
-    const std::vector<posix::SerialTty> ttys = posix::ScanSerialTtys(TheMachine().roots());
+    const std::vector<linux_os::SerialTty> ttys = linux_os::ScanSerialTtys(TheMachine().roots());
     WString path(ttys.back().node.begin(), ttys.back().node.end());  // ASCII: the tree's own names
     for (auto _ : state) {
         DEVPROPTYPE type = 0;

@@ -85,7 +85,7 @@ public:
     Tree(const Tree&) = delete;
     Tree& operator=(const Tree&) = delete;
 
-    posix::SysfsRoots roots() const { return {root_ + "/sys", root_ + "/dev"}; }
+    linux_os::SysfsRoots roots() const { return {root_ + "/sys", root_ + "/dev"}; }
 
     // Every call below may fail on a tree the input has made impossible; that is the point.
     void MakeDirectories(const std::string& rel) {
@@ -202,15 +202,15 @@ std::string Canonical(const std::string& path) {
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
-void CheckScan(const posix::SysfsRoots& roots, const std::vector<posix::SerialTty>& ttys) {
+void CheckScan(const linux_os::SysfsRoots& roots, const std::vector<linux_os::SerialTty>& ttys) {
     const std::string devices = Canonical(roots.sys + "/devices") + "/";
     for (std::size_t i = 0; i < ttys.size(); ++i) {
-        const posix::SerialTty& tty = ttys[i];
+        const linux_os::SerialTty& tty = ttys[i];
         if (i > 0) QEV_FUZZ_CHECK(posix::NaturalLess(ttys[i - 1].name, tty.name));
         QEV_FUZZ_CHECK(tty.node.size() > roots.dev.size() + 1 &&
                        tty.node.compare(0, roots.dev.size() + 1, roots.dev + "/") == 0);
         QEV_FUZZ_CHECK(tty.device.compare(0, devices.size(), devices) == 0);
-        const std::optional<posix::HeldSerialTty> found = posix::FindSerialTty(roots, tty.name);
+        const std::optional<linux_os::HeldSerialTty> found = linux_os::FindSerialTty(roots, tty.name);
         QEV_FUZZ_CHECK(found && found->tty.node == tty.node && found->tty.device == tty.device);
     }
 }
@@ -228,28 +228,28 @@ std::vector<WString> Walk(const WCHAR* list, std::size_t length) {
     return paths;
 }
 
-void CheckList(const posix::SysfsRoots& roots, const std::vector<posix::SerialTty>& ttys) {
+void CheckList(const linux_os::SysfsRoots& roots, const std::vector<linux_os::SerialTty>& ttys) {
     // Entries that name one node (one DEVNAME, a link to a sibling entry, names that only
     // differ in bytes that are not UTF-8) are one interface, listed where it first appears.
     std::vector<WString> unique;
-    for (const posix::SerialTty& tty : ttys) {
+    for (const linux_os::SerialTty& tty : ttys) {
         const WString path = Wide(tty.node);
         if (std::find(unique.begin(), unique.end(), path) == unique.end()) unique.push_back(path);
     }
     std::size_t expected = 1;
     for (const WString& path : unique) expected += path.size() + 1;
     ULONG length = 0;
-    QEV_FUZZ_CHECK(posix::InterfaceListSize(roots, &length, &GUID_DEVINTERFACE_COMPORT, nullptr, 0) == CR_SUCCESS);
+    QEV_FUZZ_CHECK(linux_os::InterfaceListSize(roots, &length, &GUID_DEVINTERFACE_COMPORT, nullptr, 0) == CR_SUCCESS);
     QEV_FUZZ_CHECK(length == expected);
 
     const std::unique_ptr<WCHAR[]> list(new WCHAR[length]);
     std::fill_n(list.get(), length, kUntouched);
     if (length > 1) {
-        QEV_FUZZ_CHECK(posix::InterfaceList(roots, &GUID_DEVINTERFACE_COMPORT, nullptr, list.get(), length - 1, 0) ==
+        QEV_FUZZ_CHECK(linux_os::InterfaceList(roots, &GUID_DEVINTERFACE_COMPORT, nullptr, list.get(), length - 1, 0) ==
                        CR_BUFFER_SMALL);
         QEV_FUZZ_CHECK(std::all_of(list.get(), list.get() + length, [](WCHAR u) { return u == kUntouched; }));
     }
-    QEV_FUZZ_CHECK(posix::InterfaceList(roots, &GUID_DEVINTERFACE_COMPORT, nullptr, list.get(), length, 0) ==
+    QEV_FUZZ_CHECK(linux_os::InterfaceList(roots, &GUID_DEVINTERFACE_COMPORT, nullptr, list.get(), length, 0) ==
                    CR_SUCCESS);
     QEV_FUZZ_CHECK(list[length - 1] == 0 && (length == 1 || list[length - 2] == 0));
 
@@ -257,35 +257,35 @@ void CheckList(const posix::SysfsRoots& roots, const std::vector<posix::SerialTt
     QEV_FUZZ_CHECK(paths == unique);
 }
 
-void CheckProperties(const posix::SysfsRoots& roots, const std::vector<posix::SerialTty>& ttys) {
-    for (const posix::SerialTty& tty : ttys) {
+void CheckProperties(const linux_os::SysfsRoots& roots, const std::vector<linux_os::SerialTty>& ttys) {
+    for (const linux_os::SerialTty& tty : ttys) {
         const WString path = Wide(tty.node);
         BYTE value[1024];
         DEVPROPTYPE type = 0;
 
         ULONG size = 0;
-        QEV_FUZZ_CHECK(posix::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Serial_PortName, &type,
-                                                nullptr, &size, 0) == CR_BUFFER_SMALL);
+        QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Serial_PortName, &type,
+                                                   nullptr, &size, 0) == CR_BUFFER_SMALL);
         QEV_FUZZ_CHECK(type == DEVPROP_TYPE_STRING && size >= sizeof(WCHAR) && size % sizeof(WCHAR) == 0);
         size = sizeof value;
         // Names here are short enough for the listing's 1024-byte buffer.
-        QEV_FUZZ_CHECK(posix::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Serial_PortName, &type,
-                                                value, &size, 0) == CR_SUCCESS);
+        QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Serial_PortName, &type,
+                                                   value, &size, 0) == CR_SUCCESS);
         // A node that several entries name answers with the name of one of them.
         WString name(size / sizeof(WCHAR) - 1, 0);
         std::memcpy(name.data(), value, name.size() * sizeof(WCHAR));
-        QEV_FUZZ_CHECK(std::any_of(ttys.begin(), ttys.end(), [&](const posix::SerialTty& t) {
+        QEV_FUZZ_CHECK(std::any_of(ttys.begin(), ttys.end(), [&](const linux_os::SerialTty& t) {
             return Wide(t.node) == path && Wide(t.name) == name;
         }));
 
         size = 16;
-        QEV_FUZZ_CHECK(posix::InterfaceProperty(roots, path.c_str(), &DEVPKEY_Device_ContainerId, &type, value, &size,
-                                                0) == CR_SUCCESS);
+        QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_Device_ContainerId, &type, value,
+                                                   &size, 0) == CR_SUCCESS);
         QEV_FUZZ_CHECK(type == DEVPROP_TYPE_GUID && size == 16);
 
         size = 1;
-        QEV_FUZZ_CHECK(posix::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Restricted, &type, value,
-                                                &size, 0) == CR_SUCCESS);
+        QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Restricted, &type,
+                                                   value, &size, 0) == CR_SUCCESS);
         QEV_FUZZ_CHECK(type == DEVPROP_TYPE_BOOLEAN && size == 1 &&
                        (value[0] == DEVPROP_TRUE || value[0] == DEVPROP_FALSE));
     }
@@ -320,8 +320,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const RunDirectory run;
     Tree tree(run.path() + "/tree");
     Build(tree, input);
-    const posix::SysfsRoots roots = tree.roots();
-    const std::vector<posix::SerialTty> ttys = posix::ScanSerialTtys(roots);
+    const linux_os::SysfsRoots roots = tree.roots();
+    const std::vector<linux_os::SerialTty> ttys = linux_os::ScanSerialTtys(roots);
     CheckScan(roots, ttys);
     CheckList(roots, ttys);
     CheckProperties(roots, ttys);

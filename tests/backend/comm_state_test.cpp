@@ -8,7 +8,7 @@
 
 namespace {
 
-using posix::LineAttributes;
+using kernel::LineAttributes;
 
 // A line as a tty driver might leave it: 9600 8N1, receiver on, ^Q/^S, with the cooked
 // settings a binary port must not have.

@@ -206,14 +206,14 @@ TEST(InterfaceList, AListQueryOnAnotherThreadListsThePortsAsTheyAreNow) {
     testsupport::SysfsTree tree;
     tree.addBuiltIn("ttyS0");
     tree.addUsbSerial("ttyUSB0");
-    const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+    const linux_os::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
     GUID comPorts = GUID_DEVINTERFACE_COMPORT;
     ULONG length = 0;
-    ASSERT_EQ(posix::InterfaceListSize(roots, &length, &comPorts, nullptr, 0), CR_SUCCESS);
+    ASSERT_EQ(linux_os::InterfaceListSize(roots, &length, &comPorts, nullptr, 0), CR_SUCCESS);
     tree.writeFile("sys/class/tty/ttyS0/type", "0\n");
     WString buffer(length, u'#');
     CONFIGRET result = CR_FAILURE;
-    std::thread other([&] { result = posix::InterfaceList(roots, &comPorts, nullptr, buffer.data(), length, 0); });
+    std::thread other([&] { result = linux_os::InterfaceList(roots, &comPorts, nullptr, buffer.data(), length, 0); });
     other.join();
     ASSERT_EQ(result, CR_SUCCESS);
     const std::string node = tree.devRoot() + "/ttyUSB0";

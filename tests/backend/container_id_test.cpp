@@ -53,24 +53,24 @@ TEST(GuidBytes, LaysTheFieldsOutAsThePlatformDoes) {
     EXPECT_EQ(posix::GuidBytes(g), expected);
     const std::array<std::uint8_t, 16> system = {0,    0,    0,    0,    0,    0,    0,    0,
                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    EXPECT_EQ(posix::GuidBytes(posix::kSystemContainerId), system);
+    EXPECT_EQ(posix::GuidBytes(linux_os::kSystemContainerId), system);
 }
 
-posix::DeviceRecord Dev(std::string path, std::string bus, std::string devType = "", std::string vendor = "",
-                        std::string product = "", std::string serial = "") {
+linux_os::DeviceRecord Dev(std::string path, std::string bus, std::string devType = "", std::string vendor = "",
+                           std::string product = "", std::string serial = "") {
     return {std::move(path),   std::move(bus),     std::move(devType),
             std::move(vendor), std::move(product), std::move(serial)};
 }
 
 TEST(ContainerIdentity, TheNearestUsbDeviceOrBusDecides) {
     const std::string pci = "devices/pci0000:00/0000:00:14.0";
-    const posix::DeviceRecord rootHub = Dev(pci + "/usb1", "usb", "usb_device", "1d6b", "0002", "0000:00:14.0");
-    const posix::DeviceRecord hub = Dev(pci + "/usb1/1-1", "usb", "usb_device", "05e3", "0610");
-    const posix::DeviceRecord controller = Dev(pci, "pci");
-    const posix::DeviceRecord pciRoot = Dev("devices/pci0000:00", "");
+    const linux_os::DeviceRecord rootHub = Dev(pci + "/usb1", "usb", "usb_device", "1d6b", "0002", "0000:00:14.0");
+    const linux_os::DeviceRecord hub = Dev(pci + "/usb1/1-1", "usb", "usb_device", "05e3", "0610");
+    const linux_os::DeviceRecord controller = Dev(pci, "pci");
+    const linux_os::DeviceRecord pciRoot = Dev("devices/pci0000:00", "");
     struct Case {
         const char* what;
-        std::vector<posix::DeviceRecord> chain;
+        std::vector<linux_os::DeviceRecord> chain;
         std::optional<std::string> identity;
     } const cases[] = {
         {"usb-serial adapter with a serial number",
@@ -93,24 +93,24 @@ TEST(ContainerIdentity, TheNearestUsbDeviceOrBusDecides) {
         {"no bus at all", {Dev("devices/odd/thing", ""), Dev("devices/odd", "")}, std::nullopt},
         {"nothing above the tty", {}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(posix::ContainerIdentity(c.chain), c.identity) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(linux_os::ContainerIdentity(c.chain), c.identity) << c.what;
 }
 
 TEST(ContainerIdentity, BuiltInBusesAreThoseOfTheMachineItself) {
     for (const char* bus : {"pnp", "platform", "serial-base", "pci", "acpi", "amba", "isa"}) {
-        EXPECT_TRUE(posix::IsBuiltInBus(bus)) << bus;
+        EXPECT_TRUE(linux_os::IsBuiltInBus(bus)) << bus;
     }
     for (const char* bus : {"usb", "usb-serial", "pcmcia", "sdio", "", "PNP", "pnp "}) {
-        EXPECT_FALSE(posix::IsBuiltInBus(bus)) << bus;
+        EXPECT_FALSE(linux_os::IsBuiltInBus(bus)) << bus;
     }
 }
 
 TEST(ContainerIdFromIdentity, IsStableAndNeverTheSystemContainer) {
-    const GUID a = posix::ContainerIdFromIdentity(std::string("usb:0403:6001:A10K3BXZ"));
+    const GUID a = linux_os::ContainerIdFromIdentity(std::string("usb:0403:6001:A10K3BXZ"));
     EXPECT_EQ(Text(a), "5eefe37b-9231-545a-9916-93b6f5f4a6df");  // fixed for good: hosts may remember it
-    EXPECT_FALSE(posix::SameGuid(a, posix::ContainerIdFromIdentity(std::string("usb:0403:6001:A10K3BXY"))));
-    EXPECT_FALSE(posix::SameGuid(posix::ContainerIdFromIdentity(std::string()), posix::kSystemContainerId));
-    EXPECT_TRUE(posix::SameGuid(posix::ContainerIdFromIdentity(std::nullopt), posix::kSystemContainerId));
+    EXPECT_FALSE(posix::SameGuid(a, linux_os::ContainerIdFromIdentity(std::string("usb:0403:6001:A10K3BXY"))));
+    EXPECT_FALSE(posix::SameGuid(linux_os::ContainerIdFromIdentity(std::string()), linux_os::kSystemContainerId));
+    EXPECT_TRUE(posix::SameGuid(linux_os::ContainerIdFromIdentity(std::nullopt), linux_os::kSystemContainerId));
 }
 
 }  // namespace

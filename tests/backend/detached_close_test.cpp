@@ -1,7 +1,7 @@
 // The detached close, on a descriptor whose last close waits: a TCP socket lingering (for up
 // to 30 s) over data its peer does not read, as a tty's last close waits over output its
 // device does not take.
-#include "platform/posix/serial/detached_close.h"
+#include "platform/posix/kernel/kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST(DetachedClose, CutsTheWaitOfTheLastCloseShort) {
     LingeringSocket s;
     std::promise<void> returned;
     std::thread closer([&] {
-        posix::CloseDetached(s.socket);
+        kernel::CloseDetached(s.socket);
         returned.set_value();
     });
     // With the peer still not reading: neither the linger's 30 s nor the 5 s for which

@@ -54,12 +54,12 @@ struct Listing {
     WString buffer;
 };
 
-Listing List(const posix::SysfsRoots& roots, GUID interfaceClass = ComPorts()) {
+Listing List(const linux_os::SysfsRoots& roots, GUID interfaceClass = ComPorts()) {
     Listing l{};
-    l.sizeResult = posix::InterfaceListSize(roots, &l.length, &interfaceClass, nullptr, 0);
+    l.sizeResult = linux_os::InterfaceListSize(roots, &l.length, &interfaceClass, nullptr, 0);
     l.buffer.assign(l.length, u'#');
     if (l.length != 0)
-        l.listResult = posix::InterfaceList(roots, &interfaceClass, nullptr, l.buffer.data(), l.length, 0);
+        l.listResult = linux_os::InterfaceList(roots, &interfaceClass, nullptr, l.buffer.data(), l.length, 0);
     return l;
 }
 
@@ -70,10 +70,10 @@ struct PropertyRead {
     std::vector<BYTE> buffer;
 };
 
-PropertyRead ReadProperty(const posix::SysfsRoots& roots, const WString& path, const DEVPROPKEY& key,
+PropertyRead ReadProperty(const linux_os::SysfsRoots& roots, const WString& path, const DEVPROPKEY& key,
                           ULONG bufferSize) {
     PropertyRead r{0, kUntouchedType, bufferSize, std::vector<BYTE>(bufferSize, kUntouched)};
-    r.result = posix::InterfaceProperty(roots, path.c_str(), &key, &r.type, r.buffer.data(), &r.size, 0);
+    r.result = linux_os::InterfaceProperty(roots, path.c_str(), &key, &r.type, r.buffer.data(), &r.size, 0);
     return r;
 }
 
@@ -98,7 +98,7 @@ protected:
         absent.create = false;
         tree.addCdcAcm("ttyACM0", UsbDevice{"1-3", "2e8a", "000a", "E6605838"}, absent);
     }
-    posix::SysfsRoots roots() const { return {tree.sysRoot(), tree.devRoot()}; }
+    linux_os::SysfsRoots roots() const { return {tree.sysRoot(), tree.devRoot()}; }
     WString node(const std::string& name) const { return W(tree.devRoot() + "/" + name); }
 
     SysfsTree tree;
@@ -116,20 +116,20 @@ TEST_F(Machine, SizeCountsEveryPathAndBothKindsOfZero) {
 TEST_F(Machine, ListThatNoLongerFitsFailsAndLeavesTheBuffer) {
     GUID comPorts = ComPorts();
     ULONG length = 0;
-    ASSERT_EQ(posix::InterfaceListSize(roots(), &length, &comPorts, nullptr, 0), CR_SUCCESS);
+    ASSERT_EQ(linux_os::InterfaceListSize(roots(), &length, &comPorts, nullptr, 0), CR_SUCCESS);
 
     WString shortBuffer(length - 1, u'#');
-    EXPECT_EQ(posix::InterfaceList(roots(), &comPorts, nullptr, shortBuffer.data(), length - 1, 0), CR_BUFFER_SMALL);
+    EXPECT_EQ(linux_os::InterfaceList(roots(), &comPorts, nullptr, shortBuffer.data(), length - 1, 0), CR_BUFFER_SMALL);
     EXPECT_EQ(shortBuffer, WString(length - 1, u'#'));
 
     WString roomy(length + 3, u'#');
-    EXPECT_EQ(posix::InterfaceList(roots(), &comPorts, nullptr, roomy.data(), length + 3, 0), CR_SUCCESS);
+    EXPECT_EQ(linux_os::InterfaceList(roots(), &comPorts, nullptr, roomy.data(), length + 3, 0), CR_SUCCESS);
     EXPECT_EQ(roomy.substr(length), u"###");  // nothing written past the list
 
     // A port that appears between the two queries makes the answered size too small.
     tree.addUsbSerial("ttyUSB1", UsbDevice{"1-4", "0403", "6015", "X9"});
     WString buffer(length, u'#');
-    EXPECT_EQ(posix::InterfaceList(roots(), &comPorts, nullptr, buffer.data(), length, 0), CR_BUFFER_SMALL);
+    EXPECT_EQ(linux_os::InterfaceList(roots(), &comPorts, nullptr, buffer.data(), length, 0), CR_BUFFER_SMALL);
 }
 
 // What may happen to the ports between a size query and the list query that follows it, and
@@ -147,10 +147,10 @@ class ListAfterAChange : public Machine, public ::testing::WithParamInterface<Ch
 TEST_P(ListAfterAChange, ListsThePortsAsTheyAreNow) {
     GUID comPorts = ComPorts();
     ULONG length = 0;
-    ASSERT_EQ(posix::InterfaceListSize(roots(), &length, &comPorts, nullptr, 0), CR_SUCCESS);
+    ASSERT_EQ(linux_os::InterfaceListSize(roots(), &length, &comPorts, nullptr, 0), CR_SUCCESS);
     GetParam().change(tree);
     WString buffer(length, u'#');
-    ASSERT_EQ(posix::InterfaceList(roots(), &comPorts, nullptr, buffer.data(), length, 0), GetParam().listResult);
+    ASSERT_EQ(linux_os::InterfaceList(roots(), &comPorts, nullptr, buffer.data(), length, 0), GetParam().listResult);
     if (GetParam().listResult != CR_SUCCESS) return;
     std::vector<WString> paths;
     for (const std::string& name : GetParam().nodesListed) paths.push_back(node(name));
@@ -160,7 +160,7 @@ TEST_P(ListAfterAChange, ListsThePortsAsTheyAreNow) {
     // Nothing is left over for a later list query to mistake for the ports of its time.
     tree.addUsbSerial("ttyUSB9", UsbDevice{"1-9", "0403", "6015", "LATE"});
     WString later(length + 64, u'#');
-    ASSERT_EQ(posix::InterfaceList(roots(), &comPorts, nullptr, later.data(), length + 64, 0), CR_SUCCESS);
+    ASSERT_EQ(linux_os::InterfaceList(roots(), &comPorts, nullptr, later.data(), length + 64, 0), CR_SUCCESS);
     EXPECT_NE(later.find(node("ttyUSB9")), WString::npos);
 }
 
@@ -238,7 +238,7 @@ TEST_P(ReadsAfterAChange, AnswerAsAFreshLookWould) {
     const Listing relisted = List(roots());
     ASSERT_EQ(relisted.listResult, CR_SUCCESS);
     std::vector<WString> scanned;  // by a pass with nothing to take over
-    for (const posix::SerialTty& tty : posix::ScanSerialTtys(roots())) scanned.push_back(W(tty.node));
+    for (const linux_os::SerialTty& tty : linux_os::ScanSerialTtys(roots())) scanned.push_back(W(tty.node));
     EXPECT_EQ(relisted.buffer, MultiString(scanned));
     const std::vector<PropertyRead> afterRelisting = readAll();
     std::vector<PropertyRead> fresh;
@@ -352,20 +352,20 @@ TEST_F(Machine, ListCallsCheckTheirArguments) {
     WCHAR buffer[256] = {};
     WCHAR someDevice[] = u"USB\\VID_0403&PID_6001\\A10K3BXZ";
     WCHAR emptyId[] = u"";
-    EXPECT_EQ(posix::InterfaceListSize(roots(), nullptr, &comPorts, nullptr, 0), CR_INVALID_POINTER);
-    EXPECT_EQ(posix::InterfaceListSize(roots(), &length, nullptr, nullptr, 0), CR_INVALID_POINTER);
+    EXPECT_EQ(linux_os::InterfaceListSize(roots(), nullptr, &comPorts, nullptr, 0), CR_INVALID_POINTER);
+    EXPECT_EQ(linux_os::InterfaceListSize(roots(), &length, nullptr, nullptr, 0), CR_INVALID_POINTER);
     EXPECT_EQ(length, 0u);
-    EXPECT_EQ(posix::InterfaceListSize(roots(), &length, &comPorts, nullptr, 1), CR_INVALID_FLAG);
-    EXPECT_EQ(posix::InterfaceListSize(roots(), &length, &comPorts, someDevice, 0), kInvalidDeviceId);
-    EXPECT_EQ(posix::InterfaceListSize(roots(), &length, &comPorts, emptyId, 0), CR_SUCCESS);
+    EXPECT_EQ(linux_os::InterfaceListSize(roots(), &length, &comPorts, nullptr, 1), CR_INVALID_FLAG);
+    EXPECT_EQ(linux_os::InterfaceListSize(roots(), &length, &comPorts, someDevice, 0), kInvalidDeviceId);
+    EXPECT_EQ(linux_os::InterfaceListSize(roots(), &length, &comPorts, emptyId, 0), CR_SUCCESS);
 
-    EXPECT_EQ(posix::InterfaceList(roots(), nullptr, nullptr, buffer, 256, 0), CR_INVALID_POINTER);
-    EXPECT_EQ(posix::InterfaceList(roots(), &comPorts, nullptr, nullptr, 256, 0), CR_INVALID_POINTER);
-    EXPECT_EQ(posix::InterfaceList(roots(), &comPorts, nullptr, nullptr, 0, 0), CR_INVALID_POINTER);
-    EXPECT_EQ(posix::InterfaceList(roots(), &comPorts, nullptr, buffer, 0, 0), CR_INVALID_POINTER);
-    EXPECT_EQ(posix::InterfaceList(roots(), &comPorts, nullptr, buffer, 256, 2), CR_INVALID_FLAG);
-    EXPECT_EQ(posix::InterfaceList(roots(), &comPorts, someDevice, buffer, 256, 0), kInvalidDeviceId);
-    EXPECT_EQ(posix::InterfaceList(roots(), &comPorts, emptyId, buffer, 256, 0), CR_SUCCESS);
+    EXPECT_EQ(linux_os::InterfaceList(roots(), nullptr, nullptr, buffer, 256, 0), CR_INVALID_POINTER);
+    EXPECT_EQ(linux_os::InterfaceList(roots(), &comPorts, nullptr, nullptr, 256, 0), CR_INVALID_POINTER);
+    EXPECT_EQ(linux_os::InterfaceList(roots(), &comPorts, nullptr, nullptr, 0, 0), CR_INVALID_POINTER);
+    EXPECT_EQ(linux_os::InterfaceList(roots(), &comPorts, nullptr, buffer, 0, 0), CR_INVALID_POINTER);
+    EXPECT_EQ(linux_os::InterfaceList(roots(), &comPorts, nullptr, buffer, 256, 2), CR_INVALID_FLAG);
+    EXPECT_EQ(linux_os::InterfaceList(roots(), &comPorts, someDevice, buffer, 256, 0), kInvalidDeviceId);
+    EXPECT_EQ(linux_os::InterfaceList(roots(), &comPorts, emptyId, buffer, 256, 0), CR_SUCCESS);
 }
 
 TEST_F(Machine, PropertiesOfEachPort) {
@@ -429,7 +429,7 @@ TEST_F(Machine, ValueThatDoesNotFitReportsTheSizeItNeeds) {
         // A null buffer with a size of 0 asks for the size.
         DEVPROPTYPE type = kUntouchedType;
         ULONG size = 0;
-        EXPECT_EQ(posix::InterfaceProperty(roots(), node("ttyUSB0").c_str(), c.key, &type, nullptr, &size, 0),
+        EXPECT_EQ(linux_os::InterfaceProperty(roots(), node("ttyUSB0").c_str(), c.key, &type, nullptr, &size, 0),
                   CR_BUFFER_SMALL);
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(size, c.needed);
@@ -440,7 +440,7 @@ TEST(DeviceInterfaces, LongestPortNameFitsItsExactBufferOnly) {
     SysfsTree tree;
     const std::string name = "tty" + std::string(252, 'N');  // 255 units, 512 bytes with the zero
     tree.addEntry("sys/devices/platform/long", name, true);
-    const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+    const linux_os::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
     const WString path = W(tree.devRoot() + "/" + name);
     const PropertyRead exact = ReadProperty(roots, path, DEVPKEY_DeviceInterface_Serial_PortName, 512);
     EXPECT_EQ(exact.result, CR_SUCCESS);
@@ -475,13 +475,13 @@ TEST_F(Machine, PropertyCallChecksItsArguments) {
     DEVPROPTYPE type = 0;
     BYTE buffer[16] = {};
     ULONG size = sizeof buffer;
-    EXPECT_EQ(posix::InterfaceProperty(roots(), nullptr, &key, &type, buffer, &size, 0), CR_INVALID_POINTER);
-    EXPECT_EQ(posix::InterfaceProperty(roots(), path.c_str(), nullptr, &type, buffer, &size, 0), CR_INVALID_POINTER);
-    EXPECT_EQ(posix::InterfaceProperty(roots(), path.c_str(), &key, nullptr, buffer, &size, 0), CR_INVALID_POINTER);
-    EXPECT_EQ(posix::InterfaceProperty(roots(), path.c_str(), &key, &type, buffer, nullptr, 0), CR_INVALID_POINTER);
-    EXPECT_EQ(posix::InterfaceProperty(roots(), path.c_str(), &key, &type, nullptr, &size, 0), CR_INVALID_POINTER);
-    EXPECT_EQ(posix::InterfaceProperty(roots(), path.c_str(), &key, &type, buffer, &size, 1), CR_INVALID_FLAG);
-    EXPECT_EQ(posix::InterfaceProperty(roots(), path.c_str(), &key, &type, buffer, &size, 0), CR_SUCCESS);
+    EXPECT_EQ(linux_os::InterfaceProperty(roots(), nullptr, &key, &type, buffer, &size, 0), CR_INVALID_POINTER);
+    EXPECT_EQ(linux_os::InterfaceProperty(roots(), path.c_str(), nullptr, &type, buffer, &size, 0), CR_INVALID_POINTER);
+    EXPECT_EQ(linux_os::InterfaceProperty(roots(), path.c_str(), &key, nullptr, buffer, &size, 0), CR_INVALID_POINTER);
+    EXPECT_EQ(linux_os::InterfaceProperty(roots(), path.c_str(), &key, &type, buffer, nullptr, 0), CR_INVALID_POINTER);
+    EXPECT_EQ(linux_os::InterfaceProperty(roots(), path.c_str(), &key, &type, nullptr, &size, 0), CR_INVALID_POINTER);
+    EXPECT_EQ(linux_os::InterfaceProperty(roots(), path.c_str(), &key, &type, buffer, &size, 1), CR_INVALID_FLAG);
+    EXPECT_EQ(linux_os::InterfaceProperty(roots(), path.c_str(), &key, &type, buffer, &size, 0), CR_SUCCESS);
 }
 
 TEST(DeviceInterfaces, InterfaceIsNamedByItsNodeNotItsEntry) {
@@ -491,7 +491,7 @@ TEST(DeviceInterfaces, InterfaceIsNamedByItsNodeNotItsEntry) {
     tree.addBuiltIn("ttyS7", renamed);
     tree.addEntry("sys/devices/platform/gadget", "gs!0", true);
     tree.writeFile("dev/ttyS7", "");  // a node of the entry's name, which is not its interface
-    const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+    const linux_os::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
     EXPECT_EQ(List(roots).buffer, MultiString({W(tree.devRoot() + "/gs/0"), W(tree.devRoot() + "/ports/uart/7")}));
     const PropertyRead byNode =
         ReadProperty(roots, W(tree.devRoot() + "/ports/uart/7"), DEVPKEY_DeviceInterface_Serial_PortName, 64);
@@ -523,7 +523,7 @@ TEST(DeviceInterfaces, LongPathsComeBackWholeAndNameTheirInterface) {
         tree.addEntry("sys/devices/platform/deep" + std::to_string(length), "ttyDeep" + std::to_string(length), true,
                       node);
     }
-    const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+    const linux_os::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
     const Listing l = List(roots);
     ASSERT_EQ(l.listResult, CR_SUCCESS);
     const WString first(l.buffer.c_str());
@@ -546,7 +546,7 @@ TEST(DeviceInterfaces, NamesThatAreNotUtf8AreReplacedAndStillFound) {
         "tty\xff"
         "USB\xe2\x82";  // a stray byte and a cut-off sequence
     tree.addUsbSerial(name);
-    const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+    const linux_os::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
     const WString path = W(tree.devRoot()) + u"/tty\uFFFDUSB\uFFFD";
     EXPECT_EQ(List(roots).buffer, MultiString({path}));
     const PropertyRead portName = ReadProperty(roots, path, DEVPKEY_DeviceInterface_Serial_PortName, 1024);
@@ -574,7 +574,7 @@ TEST(DeviceInterfaces, RestrictedUnlessTheUserMayOpenTheNodeBothWays) {
     tree.addUsbSerial("ttyUSB4", UsbDevice{"1-5", "0403", "6001", "E"}, 0, readOnly);
     ::chmod(pty.slavePath().c_str(), 0620);  // as a terminal's slave usually is: the group may write only
     const auto look = [&] {
-        const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+        const linux_os::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
         std::string flags;
         for (const char* name : {"ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyUSB3", "ttyUSB4"}) {
             const PropertyRead r =

@@ -2,7 +2,7 @@
 // other opens out while the holder lives, and only the opener lets it go.
 #include "port_harness.h"
 
-#include "platform/posix/serial/exclusive_use.h"
+#include "platform/posix/kernel/kernel.h"
 #include "posix/child_process.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ TEST(ExclusiveUse, PseudoTerminalSlavesAreKnownByTheirDeviceNumber) {
                           {4, false},  {5, false},  {188, false}, {166, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.major);
-        EXPECT_EQ(posix::IsPseudoTerminalSlave(makedev(c.major, 7)), c.slave);
+        EXPECT_EQ(kernel::IsPseudoTerminalSlave(makedev(c.major, 7)), c.slave);
     }
 }
 

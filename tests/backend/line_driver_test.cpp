@@ -6,8 +6,8 @@
 
 namespace {
 
-using posix::LineClock;
-using posix::LineDriver;
+using kernel::LineClock;
+using kernel::LineDriver;
 
 constexpr LineClock kNoClock{0, 38400, 0};
 constexpr LineClock kUart{115200, 38400, 0};  // an 8250 on the PC's 1.8432 MHz crystal

@@ -1,7 +1,7 @@
 // CreateFileW on pseudo-terminals and other nodes; the comm state seen from outside.
 #include "port_harness.h"
 
-#include "platform/posix/serial/line_attributes.h"
+#include "platform/posix/kernel/kernel.h"
 #include "posix/child_process.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +32,9 @@ public:
         EXPECT_EQ(::tcgetattr(fd_, &t), 0);
         return t;
     }
-    posix::LineAttributes line() const {
-        posix::LineAttributes a{};
-        EXPECT_TRUE(posix::ReadLineAttributes(fd_, a));
+    kernel::LineAttributes line() const {
+        kernel::LineAttributes a{};
+        EXPECT_TRUE(kernel::ReadLineAttributes(fd_, a));
         return a;
     }
     void set(const termios& t) const { EXPECT_EQ(::tcsetattr(fd_, TCSANOW, &t), 0); }
@@ -352,7 +352,7 @@ TEST(SetCommState, ValuesTheDeviceCannotTakeChangeNothing) {
     ASSERT_TRUE(platform::GetCommState(p.port, &good));
     good.fTXContinueOnXoff = 1;
     ASSERT_TRUE(platform::SetCommState(p.port, &good));
-    const posix::LineAttributes before = observer.line();
+    const kernel::LineAttributes before = observer.line();
 
     struct Case {
         const char* name;
@@ -408,7 +408,7 @@ TEST(SetCommState, ValuesTheDeviceCannotTakeChangeNothing) {
         c.change(bad);
         EXPECT_FALSE(platform::SetCommState(p.port, &bad));
         EXPECT_EQ(platform::GetLastError(), ERROR_INVALID_PARAMETER);
-        const posix::LineAttributes after = observer.line();
+        const kernel::LineAttributes after = observer.line();
         EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0);
         DCB now{};
         ASSERT_TRUE(platform::GetCommState(p.port, &now));

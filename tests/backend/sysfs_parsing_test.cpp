@@ -64,7 +64,7 @@ TEST(UeventValue, FindsTheKeyOnItsOwnLine) {
         {"\n\n\n", std::nullopt},
         {"DEVNAME=x\0y\n"s, "x\0y"s},
     };
-    for (const Case& c : cases) EXPECT_EQ(posix::UeventValue(c.uevent, "DEVNAME"), c.devName) << c.uevent;
+    for (const Case& c : cases) EXPECT_EQ(linux_os::UeventValue(c.uevent, "DEVNAME"), c.devName) << c.uevent;
 }
 
 TEST(DevName, MustStayInsideTheDeviceRoot) {
@@ -76,7 +76,7 @@ TEST(DevName, MustStayInsideTheDeviceRoot) {
         {"/etc/passwd", false}, {"../etc/passwd", false}, {"a/../../b", false}, {"./ttyS0", false}, {"a//b", false},
         {"a/", false},          {"tty\0S0"s, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(posix::IsValidDevName(c.devName), c.valid) << c.devName;
+    for (const Case& c : cases) EXPECT_EQ(linux_os::IsValidDevName(c.devName), c.valid) << c.devName;
 }
 
 TEST(PlaceholderType, OnlyAZeroTypeMarksAPlaceholder) {
@@ -87,14 +87,14 @@ TEST(PlaceholderType, OnlyAZeroTypeMarksAPlaceholder) {
         {"0\n", true}, {"0", true},   {" 00 \n", true}, {"4\n", false}, {"10\n", false},
         {"", false},   {"\n", false}, {"abc", false},   {"0x0", false}, {"-0", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(posix::IsPlaceholderType(c.type), c.placeholder) << c.type;
+    for (const Case& c : cases) EXPECT_EQ(linux_os::IsPlaceholderType(c.type), c.placeholder) << c.type;
 }
 
 TEST(TrimAttribute, DropsTheKernelsLineEnd) {
-    EXPECT_EQ(posix::TrimAttribute("0403\n"), "0403");
-    EXPECT_EQ(posix::TrimAttribute("  A1 B2 \r\n"), "A1 B2");
-    EXPECT_EQ(posix::TrimAttribute("\n"), "");
-    EXPECT_EQ(posix::TrimAttribute(""), "");
+    EXPECT_EQ(linux_os::TrimAttribute("0403\n"), "0403");
+    EXPECT_EQ(linux_os::TrimAttribute("  A1 B2 \r\n"), "A1 B2");
+    EXPECT_EQ(linux_os::TrimAttribute("\n"), "");
+    EXPECT_EQ(linux_os::TrimAttribute(""), "");
 }
 
 }  // namespace

@@ -18,14 +18,14 @@ using testsupport::DevNode;
 using testsupport::SysfsTree;
 using testsupport::UsbDevice;
 
-std::vector<std::string> Names(const std::vector<posix::SerialTty>& ttys) {
+std::vector<std::string> Names(const std::vector<linux_os::SerialTty>& ttys) {
     std::vector<std::string> names;
-    for (const posix::SerialTty& tty : ttys) names.push_back(tty.name);
+    for (const linux_os::SerialTty& tty : ttys) names.push_back(tty.name);
     return names;
 }
 
 std::vector<std::string> ScannedNames(const SysfsTree& tree) {
-    return Names(posix::ScanSerialTtys({tree.sysRoot(), tree.devRoot()}));
+    return Names(linux_os::ScanSerialTtys({tree.sysRoot(), tree.devRoot()}));
 }
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -35,10 +35,10 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 std::optional<std::string> IdentityOf(const SysfsTree& tree, const std::string& name) {
-    const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
-    const std::optional<posix::HeldSerialTty> tty = posix::FindSerialTty(roots, name);
+    const linux_os::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+    const std::optional<linux_os::HeldSerialTty> tty = linux_os::FindSerialTty(roots, name);
     EXPECT_TRUE(tty) << name;
-    return tty ? posix::ContainerIdentity(posix::ReadDeviceChain(roots, *tty)) : std::nullopt;
+    return tty ? linux_os::ContainerIdentity(linux_os::ReadDeviceChain(roots, *tty)) : std::nullopt;
 }
 
 // A machine as it looks after boot with two adapters plugged in.
@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(MachineTree, ListsTheDevicesPortsInNaturalOrder) {
-    const std::vector<posix::SerialTty> ttys = posix::ScanSerialTtys({tree.sysRoot(), tree.devRoot()});
+    const std::vector<linux_os::SerialTty> ttys = linux_os::ScanSerialTtys({tree.sysRoot(), tree.devRoot()});
     ASSERT_EQ(Names(ttys), (std::vector<std::string>{"ttyACM0", "ttyS0", "ttyUSB2", "ttyUSB10"}));
     EXPECT_EQ(ttys[0].node, tree.devRoot() + "/ttyACM0");
     EXPECT_EQ(ttys[3].node, tree.devRoot() + "/ttyUSB10");
@@ -70,14 +70,14 @@ TEST_F(MachineTree, ContainerIdentityFollowsTheOwningDevice) {
     EXPECT_EQ(IdentityOf(tree, "ttyUSB2"), "usb:0403:6010:FT2232X");
     EXPECT_EQ(IdentityOf(tree, "ttyUSB10"), "usb:0403:6010:FT2232X");  // one device, one container
     EXPECT_EQ(IdentityOf(tree, "ttyACM0"), "usb:2e8a:000a:E660583883");
-    EXPECT_FALSE(posix::FindSerialTty({tree.sysRoot(), tree.devRoot()}, "ttyS1"));
-    EXPECT_FALSE(posix::FindSerialTty({tree.sysRoot(), tree.devRoot()}, "tty0"));
+    EXPECT_FALSE(linux_os::FindSerialTty({tree.sysRoot(), tree.devRoot()}, "ttyS1"));
+    EXPECT_FALSE(linux_os::FindSerialTty({tree.sysRoot(), tree.devRoot()}, "tty0"));
 }
 
 TEST_F(MachineTree, DeviceChainRecordsBusesAndUsbIdentity) {
-    const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
-    const std::vector<posix::DeviceRecord> chain =
-        posix::ReadDeviceChain(roots, *posix::FindSerialTty(roots, "ttyACM0"));
+    const linux_os::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+    const std::vector<linux_os::DeviceRecord> chain =
+        linux_os::ReadDeviceChain(roots, *linux_os::FindSerialTty(roots, "ttyACM0"));
     // Interface and adapter: nothing above the adapter (hub, root hub, controller) is read.
     ASSERT_EQ(chain.size(), 2u);
     EXPECT_EQ(chain[0].path, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.4/1-1.4:1.0");
@@ -91,8 +91,9 @@ TEST_F(MachineTree, DeviceChainRecordsBusesAndUsbIdentity) {
 }
 
 TEST_F(MachineTree, DeviceChainOfABuiltInPortRunsToTheDeviceRoot) {
-    const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
-    const std::vector<posix::DeviceRecord> chain = posix::ReadDeviceChain(roots, *posix::FindSerialTty(roots, "ttyS0"));
+    const linux_os::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+    const std::vector<linux_os::DeviceRecord> chain =
+        linux_os::ReadDeviceChain(roots, *linux_os::FindSerialTty(roots, "ttyS0"));
     ASSERT_EQ(chain.size(), 4u);  // port, controller, pnp device, pnp root
     EXPECT_EQ(chain[0].bus, "serial-base");
     EXPECT_EQ(chain[2].bus, "pnp");
@@ -105,15 +106,15 @@ TEST_F(MachineTree, DeviceChainOfABuiltInPortRunsToTheDeviceRoot) {
 // chain names its directories as they lie under the canonical root.
 TEST_F(MachineTree, RootsWrittenOtherwiseFindTheSame) {
     tree.makeSymlink("linked", tree.sysRoot());
-    const std::vector<posix::SerialTty> canonical = posix::ScanSerialTtys({tree.sysRoot(), tree.devRoot()});
+    const std::vector<linux_os::SerialTty> canonical = linux_os::ScanSerialTtys({tree.sysRoot(), tree.devRoot()});
     for (const std::string& sys : {tree.path("linked"), tree.sysRoot() + "/", tree.path("sys/../sys")}) {
-        const posix::SysfsRoots roots{sys, tree.devRoot()};
-        const std::vector<posix::SerialTty> ttys = posix::ScanSerialTtys(roots);
+        const linux_os::SysfsRoots roots{sys, tree.devRoot()};
+        const std::vector<linux_os::SerialTty> ttys = linux_os::ScanSerialTtys(roots);
         ASSERT_EQ(Names(ttys), Names(canonical)) << sys;
         for (std::size_t i = 0; i < ttys.size(); ++i) EXPECT_EQ(ttys[i].device, canonical[i].device) << sys;
-        const std::optional<posix::HeldSerialTty> acm = posix::FindSerialTty(roots, "ttyACM0");
+        const std::optional<linux_os::HeldSerialTty> acm = linux_os::FindSerialTty(roots, "ttyACM0");
         ASSERT_TRUE(acm) << sys;
-        const std::vector<posix::DeviceRecord> chain = posix::ReadDeviceChain(roots, *acm);
+        const std::vector<linux_os::DeviceRecord> chain = linux_os::ReadDeviceChain(roots, *acm);
         ASSERT_EQ(chain.size(), 2u) << sys;
         EXPECT_EQ(chain[1].path, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.4") << sys;
     }
@@ -131,7 +132,7 @@ TEST(SysfsScan, DevNameDecidesTheNodePath) {
     DevNode renamed;
     renamed.devName = "ports/uart/7";
     tree.addBuiltIn("ttyS7", renamed);
-    const std::vector<posix::SerialTty> ttys = posix::ScanSerialTtys({tree.sysRoot(), tree.devRoot()});
+    const std::vector<linux_os::SerialTty> ttys = linux_os::ScanSerialTtys({tree.sysRoot(), tree.devRoot()});
     ASSERT_EQ(Names(ttys), (std::vector<std::string>{"serial!port0", "ttyS7"}));
     EXPECT_EQ(ttys[0].node, tree.devRoot() + "/serial/port0");
     EXPECT_EQ(ttys[1].node, tree.devRoot() + "/ports/uart/7");
@@ -251,7 +252,7 @@ TEST(SysfsScan, DamagedEntriesAreLeftOutAndNothingBreaks) {
 }
 
 TEST(SysfsScan, MissingRootsGiveNoPorts) {
-    EXPECT_TRUE(posix::ScanSerialTtys({"/nonexistent/sys", "/nonexistent/dev"}).empty());
+    EXPECT_TRUE(linux_os::ScanSerialTtys({"/nonexistent/sys", "/nonexistent/dev"}).empty());
     SysfsTree tree;
     tree.addBuiltIn("ttyS0");
     tree.remove("sys/class/tty");
@@ -265,7 +266,7 @@ TEST(SysfsScan, NamesAreTakenAsBytes) {
     tree.addUsbSerial(notUtf8, UsbDevice{"1-3", "0403", "6001", "\xff\x01"});
     tree.addEntry("sys/devices/platform/long", longest, true);
     tree.addEntry("sys/devices/platform/fmt", "%s%n", true);
-    const std::vector<posix::SerialTty> ttys = posix::ScanSerialTtys({tree.sysRoot(), tree.devRoot()});
+    const std::vector<linux_os::SerialTty> ttys = linux_os::ScanSerialTtys({tree.sysRoot(), tree.devRoot()});
     ASSERT_EQ(Names(ttys), (std::vector<std::string>{"%s%n", longest, notUtf8}));
     EXPECT_EQ(ttys[2].node, tree.devRoot() + "/" + notUtf8);
     EXPECT_EQ(IdentityOf(tree, notUtf8), std::string("usb:0403:6001:\xff\x01"));
@@ -282,10 +283,10 @@ TEST(SysfsScan, UnreadablePartsLookMissingToOtherUsers) {
     tree.changeMode("sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/serial", 0);
     tree.changeMode("sys/devices/pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0", 0);  // the ACM port's interface
     const std::string seen = testsupport::AsUnprivilegedUser([&] {
-        const posix::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
-        std::string text = Joined(Names(posix::ScanSerialTtys(roots)));
-        if (const auto tty = posix::FindSerialTty(roots, "ttyUSB1")) {
-            text += posix::ContainerIdentity(posix::ReadDeviceChain(roots, *tty)).value_or("system");
+        const linux_os::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
+        std::string text = Joined(Names(linux_os::ScanSerialTtys(roots)));
+        if (const auto tty = linux_os::FindSerialTty(roots, "ttyUSB1")) {
+            text += linux_os::ContainerIdentity(linux_os::ReadDeviceChain(roots, *tty)).value_or("system");
         }
         return text;
     });

@@ -7,18 +7,18 @@
 namespace platform {
 
 CONFIGRET CM_Get_Device_Interface_List_SizeW(ULONG* length, GUID* interfaceClass, WCHAR* deviceId, ULONG flags) {
-    return posix::InterfaceListSize(posix::ConfiguredRoots(), length, interfaceClass, deviceId, flags);
+    return linux_os::InterfaceListSize(linux_os::ConfiguredRoots(), length, interfaceClass, deviceId, flags);
 }
 
 CONFIGRET CM_Get_Device_Interface_ListW(GUID* interfaceClass, WCHAR* deviceId, WCHAR* buffer, ULONG length,
                                         ULONG flags) {
-    return posix::InterfaceList(posix::ConfiguredRoots(), interfaceClass, deviceId, buffer, length, flags);
+    return linux_os::InterfaceList(linux_os::ConfiguredRoots(), interfaceClass, deviceId, buffer, length, flags);
 }
 
 CONFIGRET CM_Get_Device_Interface_PropertyW(const WCHAR* deviceInterface, const DEVPROPKEY* propertyKey,
                                             DEVPROPTYPE* propertyType, BYTE* buffer, ULONG* size, ULONG flags) {
-    return posix::InterfaceProperty(posix::ConfiguredRoots(), deviceInterface, propertyKey, propertyType, buffer, size,
-                                    flags);
+    return linux_os::InterfaceProperty(linux_os::ConfiguredRoots(), deviceInterface, propertyKey, propertyType, buffer,
+                                       size, flags);
 }
 
 }  // namespace platform

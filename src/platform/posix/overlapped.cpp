@@ -3,7 +3,6 @@
 #include "platform/api.h"
 #include "platform/posix/base/errors.h"
 #include "platform/posix/base/event.h"
-#include "platform/posix/base/fine_timer_slack.h"
 #include "platform/posix/serial/abandoned_requests.h"
 #include "platform/posix/serial/serial_port.h"
 
@@ -75,8 +74,7 @@ BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred
 }
 
 // The pause ends at its deadline, taken once before it starts: a sleep to an absolute time
-// adds nothing when a signal wakes it early, and the least timer slack lets it end on time
-// rather than up to the thread's slack later.
+// adds nothing when a signal wakes it early.
 void Sleep(DWORD milliseconds) {
     timespec deadline{};
     ::clock_gettime(CLOCK_MONOTONIC, &deadline);
@@ -84,7 +82,6 @@ void Sleep(DWORD milliseconds) {
         static_cast<long long>(deadline.tv_nsec) + static_cast<long long>(milliseconds % 1000) * 1000000;
     deadline.tv_sec += static_cast<time_t>(milliseconds / 1000 + ns / 1000000000);
     deadline.tv_nsec = static_cast<long>(ns % 1000000000);
-    const posix::FineTimerSlack fine;
     while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-namespace posix {
+namespace linux_os {
 namespace {
 
 // The namespace of this library's container ids, fixed once so the ids never change.
@@ -39,7 +39,7 @@ std::optional<std::string> ContainerIdentity(const std::vector<DeviceRecord>& ch
 }
 
 GUID ContainerIdFromIdentity(const std::optional<std::string>& identity) {
-    return identity ? NameBasedGuid(kContainerNamespace, *identity) : kSystemContainerId;
+    return identity ? posix::NameBasedGuid(kContainerNamespace, *identity) : kSystemContainerId;
 }
 
-}  // namespace posix
+}  // namespace linux_os

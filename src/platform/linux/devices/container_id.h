@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace posix {
+namespace linux_os {
 
 // One device directory on the way from a tty's device up to the sysfs device root.
 struct DeviceRecord {
@@ -41,4 +41,4 @@ std::optional<std::string> ContainerIdentity(const std::vector<DeviceRecord>& ch
 
 GUID ContainerIdFromIdentity(const std::optional<std::string>& identity);
 
-}  // namespace posix
+}  // namespace linux_os

@@ -3,7 +3,7 @@
 #include "platform/linux/devices/sysfs_attributes.h"
 #include "platform/linux/devices/sysfs_read.h"
 
-namespace posix {
+namespace linux_os {
 namespace {
 
 // `up` leads from the tty's device directory to the one recorded: "", "../", "../../".
@@ -51,4 +51,4 @@ std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const SerialT
     return chain;
 }
 
-}  // namespace posix
+}  // namespace linux_os

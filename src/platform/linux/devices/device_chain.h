@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace posix {
+namespace linux_os {
 
 // From the tty's device up to, not including, <sys>/devices, or up to and including the
 // first USB device on the way. DEVTYPE and the USB attributes are read only where they
@@ -19,4 +19,4 @@ inline std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const 
     return ReadDeviceChain(roots, held.tty, held.device);
 }
 
-}  // namespace posix
+}  // namespace linux_os

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace posix {
+namespace linux_os {
 namespace {
 
 constexpr CONFIGRET kInvalidDeviceId = 0x1E;  // CR_INVALID_DEVICE_ID
@@ -33,11 +33,11 @@ struct Property {
     BYTE value[kMaxPropertyBytes];
 };
 
-bool SameKey(const DEVPROPKEY& a, const DEVPROPKEY& b) { return a.pid == b.pid && SameGuid(a.fmtid, b.fmtid); }
+bool SameKey(const DEVPROPKEY& a, const DEVPROPKEY& b) { return a.pid == b.pid && posix::SameGuid(a.fmtid, b.fmtid); }
 
 WString InterfacePath(const SerialTty& tty) {
     WString path;
-    Utf8ToUtf16(tty.node, false, path);
+    posix::Utf8ToUtf16(tty.node, false, path);
     return path;
 }
 
@@ -83,10 +83,10 @@ std::shared_ptr<const Listing> ListSerialPorts(const SysfsRoots& roots, const Li
     // Every tty's path, one after another in one string.
     std::vector<std::size_t> from(count + 1, 0);
     for (std::size_t i = 0; i < count; ++i) {
-        from[i + 1] = from[i] + *Utf8ToUtf16Length(listing->scan.ttys[i]->tty.node, false);
+        from[i + 1] = from[i] + *posix::Utf8ToUtf16Length(listing->scan.ttys[i]->tty.node, false);
     }
     WString all(from[count], WCHAR{0});
-    for (std::size_t i = 0; i < count; ++i) Utf8ToUtf16(listing->scan.ttys[i]->tty.node, all.data() + from[i]);
+    for (std::size_t i = 0; i < count; ++i) posix::Utf8ToUtf16(listing->scan.ttys[i]->tty.node, all.data() + from[i]);
     const auto path = [&](std::size_t i) { return PathView(all).substr(from[i], from[i + 1] - from[i]); };
     // Sorted apart from the list, so that equal paths meet: a stable sort keeps the first of
     // each run foremost.
@@ -176,7 +176,8 @@ KeptPass& LatestPass() {
 std::optional<HeldSerialTty> FindInterface(const SysfsRoots& roots, std::basic_string_view<WCHAR> path) {
     std::string node;
     const std::string prefix = roots.dev + "/";
-    if (Utf16ToUtf8(path, true, node) && node.size() > prefix.size() && node.compare(0, prefix.size(), prefix) == 0) {
+    if (posix::Utf16ToUtf8(path, true, node) && node.size() > prefix.size() &&
+        node.compare(0, prefix.size(), prefix) == 0) {
         std::string name = node.substr(prefix.size());
         std::replace(name.begin(), name.end(), '/', '!');
         std::optional<HeldSerialTty> held = FindSerialTty(roots, name);
@@ -192,7 +193,7 @@ std::optional<HeldSerialTty> FindInterface(const SysfsRoots& roots, std::basic_s
 }
 
 void SetGuid(const GUID& id, Property& out) {
-    const auto bytes = GuidBytes(id);
+    const auto bytes = posix::GuidBytes(id);
     out.type = DEVPROP_TYPE_GUID;
     out.size = bytes.size();
     std::copy(bytes.begin(), bytes.end(), out.value);
@@ -207,10 +208,10 @@ template <class OpenDevice>
 bool ReadProperty(const SysfsRoots& roots, const SerialTty& tty, const DEVPROPKEY& key, OpenDevice openDevice,
                   Property& out) {
     if (SameKey(key, DEVPKEY_DeviceInterface_Serial_PortName)) {
-        const std::optional<std::size_t> units = Utf8ToUtf16Length(tty.name, false);
+        const std::optional<std::size_t> units = posix::Utf8ToUtf16Length(tty.name, false);
         if (!units || (*units + 1) * sizeof(WCHAR) > sizeof out.value) return false;
         WCHAR name[kMaxPropertyBytes / sizeof(WCHAR)];
-        Utf8ToUtf16(tty.name, name);
+        posix::Utf8ToUtf16(tty.name, name);
         name[*units] = 0;
         out.type = DEVPROP_TYPE_STRING;
         out.size = (*units + 1) * sizeof(WCHAR);
@@ -276,7 +277,7 @@ CONFIGRET Guarded(Call call) {
     try {
         return call();
     } catch (const LookupFailed& failure) {
-        return ConfigRetFromErrno(failure.Error());
+        return posix::ConfigRetFromErrno(failure.Error());
     }
 }
 
@@ -290,7 +291,7 @@ CONFIGRET InterfaceListSize(const SysfsRoots& roots, ULONG* length, const GUID* 
     if (flags != CM_GET_DEVICE_INTERFACE_LIST_PRESENT) return CR_INVALID_FLAG;
     if (!AllDevices(deviceId)) return kInvalidDeviceId;
 
-    if (!SameGuid(*interfaceClass, GUID_DEVINTERFACE_COMPORT)) {
+    if (!posix::SameGuid(*interfaceClass, GUID_DEVINTERFACE_COMPORT)) {
         *length = 1;
         return CR_SUCCESS;
     }
@@ -312,7 +313,7 @@ CONFIGRET InterfaceList(const SysfsRoots& roots, const GUID* interfaceClass, con
 
     return Guarded([&] {
         std::shared_ptr<const Listing> listing = LatestPass().TakeForList(roots);
-        if (!SameGuid(*interfaceClass, GUID_DEVINTERFACE_COMPORT)) {
+        if (!posix::SameGuid(*interfaceClass, GUID_DEVINTERFACE_COMPORT)) {
             *buffer = 0;
             return CR_SUCCESS;
         }
@@ -352,4 +353,4 @@ CONFIGRET InterfaceProperty(const SysfsRoots& roots, const WCHAR* deviceInterfac
     return CR_SUCCESS;
 }
 
-}  // namespace posix
+}  // namespace linux_os

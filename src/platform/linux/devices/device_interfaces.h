@@ -11,7 +11,7 @@
 #include "platform/linux/devices/sysfs_scan.h"
 #include "platform/types.h"
 
-namespace posix {
+namespace linux_os {
 
 // Units the list needs: every path with its zero unit, plus the final zero unit.
 CONFIGRET InterfaceListSize(const SysfsRoots& roots, ULONG* length, const GUID* interfaceClass, const WCHAR* deviceId,
@@ -28,4 +28,4 @@ CONFIGRET InterfaceList(const SysfsRoots& roots, const GUID* interfaceClass, con
 CONFIGRET InterfaceProperty(const SysfsRoots& roots, const WCHAR* deviceInterface, const DEVPROPKEY* propertyKey,
                             DEVPROPTYPE* propertyType, BYTE* buffer, ULONG* size, ULONG flags);
 
-}  // namespace posix
+}  // namespace linux_os

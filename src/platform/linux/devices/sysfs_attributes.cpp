@@ -1,6 +1,6 @@
 #include "platform/linux/devices/sysfs_attributes.h"
 
-namespace posix {
+namespace linux_os {
 
 std::optional<std::string> UeventValue(std::string_view uevent, std::string_view key) {
     while (!uevent.empty()) {
@@ -39,4 +39,4 @@ std::string_view TrimAttribute(std::string_view value) {
     return value.substr(first, last - first + 1);
 }
 
-}  // namespace posix
+}  // namespace linux_os

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace posix {
+namespace linux_os {
 
 // The value of `key` in a uevent file ("KEY=value" lines); the first line for the key wins.
 std::optional<std::string> UeventValue(std::string_view uevent, std::string_view key);
@@ -22,4 +22,4 @@ bool IsPlaceholderType(std::string_view typeAttribute);
 // An attribute's value without the line end and surrounding blanks the kernel prints.
 std::string_view TrimAttribute(std::string_view value);
 
-}  // namespace posix
+}  // namespace linux_os

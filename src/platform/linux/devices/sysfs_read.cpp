@@ -16,7 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace posix {
+namespace linux_os {
 namespace {
 
 constexpr std::size_t kMaxAttribute = 64 * 1024;
@@ -62,7 +62,7 @@ int OpenWithinMount(int dir, const std::string& name, int flags) {
     open_how how{};
     how.flags = static_cast<__u64>(static_cast<unsigned>(flags));
     how.resolve = RESOLVE_NO_XDEV;
-    return OffStandardStreams(static_cast<int>(::syscall(SYS_openat2, dir, name.c_str(), &how, sizeof how)));
+    return posix::OffStandardStreams(static_cast<int>(::syscall(SYS_openat2, dir, name.c_str(), &how, sizeof how)));
 }
 
 // Failures that say nothing about `name` itself: the way left the mount, or the call is not
@@ -126,7 +126,7 @@ bool VisitEntries(int fd, Visit visit) {
 
 template <class Visit>
 bool VisitEntries(const std::string& dir, Visit visit) {
-    const UniqueFd fd(OffStandardStreams(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    const posix::UniqueFd fd(posix::OffStandardStreams(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!fd.Valid()) {
         FailUnlessNotThere(errno);
         return false;
@@ -166,7 +166,7 @@ std::optional<std::string> LibraryRealPath(const std::string& path) {
 }  // namespace
 
 std::optional<SysfsDir> SysfsDir::OpenWith(const std::string& path, int flags) {
-    UniqueFd fd(OffStandardStreams(::open(path.c_str(), flags)));
+    posix::UniqueFd fd(posix::OffStandardStreams(::open(path.c_str(), flags)));
     if (!fd.Valid()) {
         FailUnlessNotThere(errno);
         return std::nullopt;
@@ -192,14 +192,14 @@ bool SysfsDir::Holds(const std::vector<DirectoryEntry>& entries) const { return 
 std::optional<SysfsDir> SysfsDir::Enter(const std::string& name) const {
     // A directory entered without leaving a sysfs mount is in that sysfs too.
     if (InSysfs()) {
-        UniqueFd fd(OpenWithinMount(fd_.Get(), name, kDirFlags));
+        posix::UniqueFd fd(OpenWithinMount(fd_.Get(), name, kDirFlags));
         if (fd.Valid()) return SysfsDir(std::move(fd), path_ + "/" + name, Mount::Sysfs);
         if (!LeftMountOrUnsupported(errno)) {
             FailUnlessNotThere(errno);
             return std::nullopt;
         }
     }
-    UniqueFd fd(OffStandardStreams(::openat(fd_.Get(), name.c_str(), kDirFlags)));
+    posix::UniqueFd fd(posix::OffStandardStreams(::openat(fd_.Get(), name.c_str(), kDirFlags)));
     if (!fd.Valid()) {
         FailUnlessNotThere(errno);
         return std::nullopt;
@@ -224,11 +224,11 @@ std::optional<std::string> SysfsDir::RealPath() const {
 }
 
 std::optional<std::string> SysfsDir::ReadAttribute(const std::string& name) const {
-    UniqueFd fd;
+    posix::UniqueFd fd;
     if (InSysfs()) {
         // What the open can reach is a file or a directory of the same sysfs; a directory
         // fails the read below, as nothing but a regular file can be read.
-        fd = UniqueFd(OpenWithinMount(fd_.Get(), name, kAttributeFlags));
+        fd = posix::UniqueFd(OpenWithinMount(fd_.Get(), name, kAttributeFlags));
         if (!fd.Valid() && !LeftMountOrUnsupported(errno)) {
             FailUnlessNotThere(errno);
             return std::nullopt;
@@ -241,7 +241,7 @@ std::optional<std::string> SysfsDir::ReadAttribute(const std::string& name) cons
             return std::nullopt;
         }
         if (!S_ISREG(st.st_mode)) return std::nullopt;
-        fd = UniqueFd(OffStandardStreams(::openat(fd_.Get(), name.c_str(), kAttributeFlags)));
+        fd = posix::UniqueFd(posix::OffStandardStreams(::openat(fd_.Get(), name.c_str(), kAttributeFlags)));
         if (!fd.Valid()) {
             FailUnlessNotThere(errno);
             return std::nullopt;
@@ -273,7 +273,7 @@ std::optional<std::string> SysfsDir::LinkTarget(const std::string& name) const {
 std::optional<EntryStamp> SysfsDir::Stamp(const std::string& name) const { return StampOf(fd_.Get(), name.c_str()); }
 
 bool SysfsDir::LinkTargetIs(const std::string& name, const std::optional<std::string>& expected) const {
-    return posix::LinkTargetIs(fd_.Get(), name.c_str(), expected);
+    return linux_os::LinkTargetIs(fd_.Get(), name.c_str(), expected);
 }
 
 std::optional<std::string> SysfsDir::LinkTargetName(const std::string& name) const {
@@ -321,4 +321,4 @@ std::optional<std::string> CanonicalDir(const std::string& dir, const std::strin
     return held ? held->RealPath() : std::nullopt;
 }
 
-}  // namespace posix
+}  // namespace linux_os

@@ -12,7 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace posix {
+namespace linux_os {
 
 // A lookup that failed for want of the system's resources (no descriptor or no memory left)
 // rather than because what it looked for is not there or not for this user: what it belongs
@@ -93,12 +93,13 @@ public:
 
 private:
     enum class Mount { Unknown, Sysfs, Other };
-    SysfsDir(UniqueFd fd, std::string path, Mount mount) : fd_(std::move(fd)), path_(std::move(path)), mount_(mount) {}
+    SysfsDir(posix::UniqueFd fd, std::string path, Mount mount)
+        : fd_(std::move(fd)), path_(std::move(path)), mount_(mount) {}
     static std::optional<SysfsDir> OpenWith(const std::string& path, int flags);
     // Asked of the kernel once, when first needed.
     bool InSysfs() const;
 
-    UniqueFd fd_;
+    posix::UniqueFd fd_;
     std::string path_;  // as it was reached, for realpath(3) where /proc cannot name the directory
     mutable Mount mount_;  // Sysfs: a directory of a sysfs, reached without leaving that mount
 };
@@ -131,4 +132,4 @@ bool IsInside(const std::string& path, const std::string& dir);
 // Nothing when `dir` leads to no directory.
 std::optional<std::string> CanonicalDir(const std::string& dir, const std::string& inside);
 
-}  // namespace posix
+}  // namespace linux_os

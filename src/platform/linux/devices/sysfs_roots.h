@@ -5,8 +5,8 @@
 
 #include "platform/linux/devices/sysfs_scan.h"
 
-namespace posix {
+namespace linux_os {
 
 const SysfsRoots& ConfiguredRoots();
 
-}  // namespace posix
+}  // namespace linux_os

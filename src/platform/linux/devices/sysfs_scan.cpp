@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <string_view>
 
-namespace posix {
+namespace linux_os {
 namespace {
 
 // What decides whether an entry is a serial tty once the entry and its device are held and
@@ -111,7 +111,7 @@ TtyScan ScanTtyClass(const SysfsRoots& roots, const TtyScan* earlier) {
         if (type) scan.types.push_back({entry.name, std::move(*type)});
     }
     std::sort(scan.ttys.begin(), scan.ttys.end(),
-              [](const auto& a, const auto& b) { return NaturalLess(a->tty.name, b->tty.name); });
+              [](const auto& a, const auto& b) { return posix::NaturalLess(a->tty.name, b->tty.name); });
     scan.byName.resize(scan.ttys.size());
     for (std::size_t i = 0; i < scan.byName.size(); ++i) scan.byName[i] = i;
     std::sort(scan.byName.begin(), scan.byName.end(),
@@ -167,4 +167,4 @@ EntryNow CheckEntry(const SysfsRoots& roots, const EntrySeen& seen, const std::s
     return EntryNow::Same;
 }
 
-}  // namespace posix
+}  // namespace linux_os

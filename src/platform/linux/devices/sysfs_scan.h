@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace posix {
+namespace linux_os {
 
 struct SysfsRoots {
     std::string sys;  // "/sys"
@@ -119,4 +119,4 @@ std::optional<HeldSerialTty> FindSerialTty(const SysfsRoots& roots, const std::s
 enum class EntryNow { Same, Changed, Gone };
 EntryNow CheckEntry(const SysfsRoots& roots, const EntrySeen& seen, const std::string& name);
 
-}  // namespace posix
+}  // namespace linux_os

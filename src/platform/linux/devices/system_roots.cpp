@@ -1,10 +1,10 @@
 #include "platform/linux/devices/sysfs_roots.h"
 
-namespace posix {
+namespace linux_os {
 
 const SysfsRoots& ConfiguredRoots() {
     static const SysfsRoots roots{"/sys", "/dev"};
     return roots;
 }
 
-}  // namespace posix
+}  // namespace linux_os

@@ -1,7 +1,7 @@
 // The close through a copy of the process made by raw clone(2): without the C library's fork
 // (no atfork handlers of the host's) and without SIGCHLD to the host. The copy's own child,
 // which does the close, is left to init once it has.
-#include "platform/posix/serial/detached_close.h"
+#include "platform/posix/kernel/kernel.h"
 
 #include "platform/posix/base/descriptors.h"
 
@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace posix {
+namespace kernel {
 namespace {
 
 // How long CloseHandle waits for the closer: far longer than the driver takes to stop its
@@ -73,7 +73,7 @@ void CloseDetached(int fd) {
     long copy = -1;
     // Off the standard streams' numbers: a line printed to standard output, closed by the host,
     // must not open the gate early and leave the last close to this process.
-    if (fd >= 0 && PipeOffStandardStreams(gate) && PipeOffStandardStreams(done)) copy = CloneCopy();
+    if (fd >= 0 && posix::PipeOffStandardStreams(gate) && posix::PipeOffStandardStreams(done)) copy = CloneCopy();
     if (copy == 0) RunCopy(fd, gate[0], done[1]);
     if (copy > 0) {
         int status = 0;
@@ -95,4 +95,4 @@ void CloseDetached(int fd) {
     }
 }
 
-}  // namespace posix
+}  // namespace kernel

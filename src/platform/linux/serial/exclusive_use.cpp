@@ -1,4 +1,4 @@
-#include "platform/posix/serial/exclusive_use.h"
+#include "platform/posix/kernel/kernel.h"
 
 #include "platform/posix/base/descriptors.h"
 #include "platform/posix/base/errors.h"
@@ -16,7 +16,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-namespace posix {
+namespace kernel {
 namespace {
 
 constexpr unsigned kUnix98SlaveMajor = 136;  // and the seven majors after it
@@ -57,7 +57,7 @@ DWORD ExclusiveUse::Take(int fd) {
     // the kernel drops it with the last descriptor of this open, so it ends with the holder
     // however the holder ends.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        return errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : WindowsErrorFromErrno(errno);
+        return errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : posix::WindowsErrorFromErrno(errno);
     }
     // A real tty forgets TIOCEXCL at its last close, so a holder that dies takes the flag
     // with it. A pseudo-terminal slave keeps the flag for as long as its master is open: a
@@ -67,18 +67,18 @@ DWORD ExclusiveUse::Take(int fd) {
     if (!pty && ::ioctl(fd, TIOCEXCL) != 0) {
         const int e = errno;
         ::flock(fd, LOCK_UN);
-        return WindowsErrorFromErrno(e);
+        return posix::WindowsErrorFromErrno(e);
     }
     taken_ = true;
     excl_ = !pty;
-    owner_ = ForkGeneration();
+    owner_ = posix::ForkGeneration();
     return ERROR_SUCCESS;
 }
 
 void ExclusiveUse::Release(int fd) {
     // A child shares the open file description, and with it the flag and the lock: its
     // letting go would let go for the parent too.
-    if (!taken_ || owner_ != ForkGeneration()) return;
+    if (!taken_ || owner_ != posix::ForkGeneration()) return;
     // The tty keeps TIOCEXCL for as long as any descriptor has it open, not only this one.
     if (excl_) ::ioctl(fd, TIOCNXCL);
     ::flock(fd, LOCK_UN);
@@ -88,7 +88,7 @@ void ExclusiveUse::Release(int fd) {
 bool ExclusiveUse::HeldThrough(int fd) {
     if (!::isatty(fd)) return false;
     const std::string path = "/proc/self/fdinfo/" + std::to_string(fd);
-    const UniqueFd info(OffStandardStreams(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
+    const posix::UniqueFd info(posix::OffStandardStreams(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
     if (!info.Valid()) return false;
     std::string text;
     char chunk[512];
@@ -110,4 +110,4 @@ void ExclusiveUse::ReleaseLeft(int fd) {
     ::flock(fd, LOCK_UN);
 }
 
-}  // namespace posix
+}  // namespace kernel

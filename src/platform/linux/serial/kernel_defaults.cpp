@@ -1,8 +1,8 @@
-#include "platform/posix/serial/kernel_defaults.h"
+#include "platform/posix/kernel/kernel.h"
 
 #include <termios.h>
 
-namespace posix {
+namespace kernel {
 
 bool MadeByKernel(const LineAttributes& line) {
     // Linux's tty_std_termios, which every tty driver starts from (the serial core, usb-serial
@@ -13,4 +13,4 @@ bool MadeByKernel(const LineAttributes& line) {
     return line.iflag == kInput && line.oflag == kOutput && line.lflag == kLocal;
 }
 
-}  // namespace posix
+}  // namespace kernel

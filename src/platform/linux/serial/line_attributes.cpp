@@ -1,5 +1,5 @@
 // The only file that speaks the kernel's termios2: its header cannot live beside <termios.h>.
-#include "platform/posix/serial/line_attributes.h"
+#include "platform/posix/kernel/kernel.h"
 
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace posix {
+namespace kernel {
 
 static_assert(NCCS == kLineControlChars, "the kernel's control characters fit LineAttributes");
 
@@ -68,4 +68,4 @@ bool WriteLineAttributes(int fd, const LineAttributes& attributes) {
     return ::ioctl(fd, TCSETS2, &t) == 0;
 }
 
-}  // namespace posix
+}  // namespace kernel

@@ -1,12 +1,12 @@
 // The driver's clock through TIOCGSERIAL, its kind through the tty's device number.
-#include "platform/posix/serial/line_driver.h"
+#include "platform/posix/kernel/kernel.h"
 
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-namespace posix {
+namespace kernel {
 namespace {
 
 // The major number the kernel gives the USB CDC-ACM ttys (ttyACM*).
@@ -44,4 +44,4 @@ LineDriver ReadLineDriver(int fd) {
     return driver;
 }
 
-}  // namespace posix
+}  // namespace kernel

@@ -1,11 +1,11 @@
-#include "platform/posix/serial/poll_for.h"
+#include "platform/posix/kernel/kernel.h"
 
 #include <chrono>
 #include <ctime>
 
-namespace posix {
+namespace kernel {
 
-int PollFor(pollfd* fds, nfds_t count, const std::optional<Duration>& limit) {
+int PollFor(pollfd* fds, nfds_t count, const std::optional<std::chrono::steady_clock::duration>& limit) {
     timespec span{};
     timespec* timeout = nullptr;
     if (limit) {
@@ -17,4 +17,4 @@ int PollFor(pollfd* fds, nfds_t count, const std::optional<Duration>& limit) {
     return ::ppoll(fds, count, timeout, nullptr);
 }
 
-}  // namespace posix
+}  // namespace kernel

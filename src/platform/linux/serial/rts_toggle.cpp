@@ -1,11 +1,11 @@
 // Linux carries RTS toggle out through the driver's RS-485 mode.
-#include "platform/posix/serial/rts_toggle.h"
+#include "platform/posix/kernel/kernel.h"
 
 #include <cstdint>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 
-namespace posix {
+namespace kernel {
 namespace {
 
 // The tty's RS-485 settings; false when it has none at all (a pseudo-terminal, a USB
@@ -54,4 +54,4 @@ DWORD ChangeRtsToggle(int fd, bool toggle, const std::function<DWORD()>& then) {
     return failure;
 }
 
-}  // namespace posix
+}  // namespace kernel

@@ -1,4 +1,4 @@
-#include "platform/posix/serial/wake_descriptor.h"
+#include "platform/posix/kernel/kernel.h"
 
 #include "platform/posix/base/descriptors.h"
 
@@ -6,9 +6,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-namespace posix {
+namespace kernel {
 
-UniqueFd OpenWakeDescriptor() { return UniqueFd(OffStandardStreams(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))); }
+posix::UniqueFd OpenWakeDescriptor() {
+    return posix::UniqueFd(posix::OffStandardStreams(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)));
+}
 
 void RaiseWake(int fd) {
     const std::uint64_t one = 1;
@@ -16,4 +18,4 @@ void RaiseWake(int fd) {
     [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
 }
 
-}  // namespace posix
+}  // namespace kernel

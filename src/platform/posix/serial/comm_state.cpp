@@ -1,6 +1,6 @@
 #include "platform/posix/serial/comm_state.h"
 
-#include "platform/posix/serial/kernel_defaults.h"
+#include "platform/posix/kernel/kernel.h"
 #include "platform/posix/serial/line_driver.h"
 
 #include <termios.h>
@@ -76,8 +76,8 @@ bool DcbCanBeCarriedOut(const DCB& dcb) {
     return (dcb.fOutxCtsFlow != 0) == (dcb.fRtsControl == RTS_CONTROL_HANDSHAKE);
 }
 
-LineAttributes LineFromDcb(const DCB& dcb, const LineAttributes& current) {
-    LineAttributes line = current;
+kernel::LineAttributes LineFromDcb(const DCB& dcb, const kernel::LineAttributes& current) {
+    kernel::LineAttributes line = current;
     line.cflag &= ~kLineFlags;
     line.cflag |= SizeBits(dcb.ByteSize) | ParityBits(dcb.Parity);
     // The UART sends 1.5 stop bits where 2 are asked for with 5 data bits.
@@ -93,7 +93,7 @@ LineAttributes LineFromDcb(const DCB& dcb, const LineAttributes& current) {
     return line;
 }
 
-DCB DcbFromLine(const LineAttributes& line, const DCB& kept) {
+DCB DcbFromLine(const kernel::LineAttributes& line, const DCB& kept) {
     DCB dcb = kept;
     dcb.DCBlength = sizeof(DCB);
     dcb.BaudRate = line.outputSpeed;
@@ -113,7 +113,7 @@ DCB DcbFromLine(const LineAttributes& line, const DCB& kept) {
     return dcb;
 }
 
-DCB InitialKept(const LineAttributes& device, const ModemLines& lines) {
+DCB InitialKept(const kernel::LineAttributes& device, const ModemLines& lines) {
     DCB kept{};
     const bool handshake = Has(device.cflag, CRTSCTS);
     kept.fOutxCtsFlow = handshake;
@@ -137,8 +137,8 @@ ModemLineRequest ModemLinesFromDcb(const DCB& dcb) {
     return request;
 }
 
-LineAttributes BinaryLine(const LineAttributes& device) {
-    LineAttributes line = device;
+kernel::LineAttributes BinaryLine(const kernel::LineAttributes& device) {
+    kernel::LineAttributes line = device;
     line.iflag &=
         ~Bits(IGNBRK | BRKINT | IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IXANY | IMAXBEL | IUTF8);
     line.oflag &= ~Bits(OPOST);
@@ -151,13 +151,13 @@ LineAttributes BinaryLine(const LineAttributes& device) {
     return line;
 }
 
-LineAttributes OpeningLine(const LineAttributes& device) {
-    LineAttributes line = BinaryLine(device);
-    if (MadeByKernel(device)) line.iflag &= ~Bits(IXON | IXOFF | IXANY);
+kernel::LineAttributes OpeningLine(const kernel::LineAttributes& device) {
+    kernel::LineAttributes line = BinaryLine(device);
+    if (kernel::MadeByKernel(device)) line.iflag &= ~Bits(IXON | IXOFF | IXANY);
     return line;
 }
 
-bool LineTaken(const LineAttributes& asked, const LineAttributes& reported) {
+bool LineTaken(const kernel::LineAttributes& asked, const kernel::LineAttributes& reported) {
     return RatesAgree(asked.outputSpeed, reported.outputSpeed) &&
            (asked.cflag & kLineFlags) == (reported.cflag & kLineFlags) &&
            (asked.iflag & kInputFlags) == (reported.iflag & kInputFlags) && asked.cc[VSTART] == reported.cc[VSTART] &&

@@ -4,7 +4,7 @@
 
 namespace posix {
 
-std::uint32_t RunningRate(std::uint32_t asked, const LineClock& clock) {
+std::uint32_t RunningRate(std::uint32_t asked, const kernel::LineClock& clock) {
     if (clock.baudBase == 0 || asked == 0) return asked;
     const std::uint64_t base = clock.baudBase;
     std::uint64_t rate = asked;
@@ -25,7 +25,7 @@ bool RatesAgree(std::uint32_t asked, std::uint32_t running) {
     return off * 100 <= a * 3;
 }
 
-bool DriverRuns(const DCB& dcb, const LineDriver& driver) {
+bool DriverRuns(const DCB& dcb, const kernel::LineDriver& driver) {
     if (dcb.StopBits == ONE5STOPBITS && !driver.oneAndAHalfStopBits) return false;
     return RatesAgree(dcb.BaudRate, RunningRate(dcb.BaudRate, driver.clock));
 }

@@ -1,6 +1,6 @@
 #include "platform/posix/serial/modem_lines.h"
 
-#include "platform/posix/serial/rts_toggle.h"
+#include "platform/posix/kernel/kernel.h"
 
 #include <cerrno>
 #include <sys/ioctl.h>
@@ -8,7 +8,7 @@
 namespace posix {
 
 ModemLines ReadModemLines(int fd) {
-    const bool toggle = RtsToggles(fd);
+    const bool toggle = kernel::RtsToggles(fd);
     int bits = 0;
     // A pseudo-terminal, for one, has no modem lines and refuses the request.
     if (::ioctl(fd, TIOCMGET, &bits) != 0) return {false, false, false, toggle};

@@ -1,7 +1,7 @@
 #include "platform/posix/serial/port_io.h"
 
 #include "platform/posix/base/errors.h"
-#include "platform/posix/serial/poll_for.h"
+#include "platform/posix/kernel/kernel.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,7 +24,7 @@ struct WaitResult {
 
 WaitResult WaitForLine(int tty, short events, int wake, const std::optional<Duration>& limit) {
     pollfd fds[2] = {{tty, events, 0}, {wake, POLLIN, 0}};
-    const int ready = PollFor(fds, 2, limit);
+    const int ready = kernel::PollFor(fds, 2, limit);
     if (ready < 0) {
         // A signal: the caller looks at the line again and works out the time left.
         if (errno == EINTR) return {Woke::Line, false, 0};

@@ -3,14 +3,11 @@
 #include "platform/posix/base/descriptors.h"
 #include "platform/posix/base/errors.h"
 #include "platform/posix/base/forks.h"
+#include "platform/posix/kernel/kernel.h"
 #include "platform/posix/serial/abandoned_requests.h"
 #include "platform/posix/serial/comm_state.h"
-#include "platform/posix/serial/detached_close.h"
-#include "platform/posix/serial/line_attributes.h"
 #include "platform/posix/serial/line_driver.h"
 #include "platform/posix/serial/modem_lines.h"
-#include "platform/posix/serial/rts_toggle.h"
-#include "platform/posix/serial/wake_descriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -47,8 +44,8 @@ std::atomic<void*> retired{nullptr};
 
 HANDLE SerialPort::Open(const std::string& path, DWORD& error) {
     UniqueFd tty(OffStandardStreams(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)));
-    LineAttributes device{};
-    if (!tty.Valid() || !ReadLineAttributes(tty.Get(), device)) {
+    kernel::LineAttributes device{};
+    if (!tty.Valid() || !kernel::ReadLineAttributes(tty.Get(), device)) {
         error = WindowsErrorFromErrno(errno);
         return nullptr;
     }
@@ -57,7 +54,7 @@ HANDLE SerialPort::Open(const std::string& path, DWORD& error) {
         error = ERROR_TOO_MANY_OPEN_FILES;
         return nullptr;
     }
-    UniqueFd wake = OpenWakeDescriptor();
+    UniqueFd wake = kernel::OpenWakeDescriptor();
     if (!wake.Valid()) {
         error = WindowsErrorFromErrno(errno);
         return nullptr;
@@ -66,7 +63,7 @@ HANDLE SerialPort::Open(const std::string& path, DWORD& error) {
     Session* session = port->session_.load();
     error = port->exclusive_.Take(port->tty_.Get());
     if (error != ERROR_SUCCESS) return nullptr;
-    if (!WriteLineAttributes(port->tty_.Get(), OpeningLine(device))) {
+    if (!kernel::WriteLineAttributes(port->tty_.Get(), OpeningLine(device))) {
         error = WindowsErrorFromErrno(errno);
         return nullptr;
     }
@@ -90,7 +87,7 @@ bool SerialPort::Close(HANDLE handle) {
     const int detach = port->Shutdown();
     openPorts.Remove(handle);
     // Only once the handle is gone: the descriptor's number is free for the next port after it.
-    if (detach >= 0) CloseDetached(detach);
+    if (detach >= 0) kernel::CloseDetached(detach);
     return true;
 }
 
@@ -126,7 +123,7 @@ SerialPort::Session* SerialPort::Current(DWORD& error) {
 }
 
 SerialPort::Session* SerialPort::Adopt(Session* inherited, DWORD& error) {
-    UniqueFd wake = OpenWakeDescriptor();
+    UniqueFd wake = kernel::OpenWakeDescriptor();
     if (!wake.Valid()) {
         error = WindowsErrorFromErrno(errno);
         return nullptr;
@@ -172,8 +169,8 @@ DWORD SerialPort::ReadState(DCB& dcb) {
     if (s == nullptr) return error;
     std::lock_guard<std::mutex> lock(s->mutex);
     if (s->closed) return ERROR_INVALID_HANDLE;
-    LineAttributes line{};
-    if (!ReadLineAttributes(tty_.Get(), line)) return WindowsErrorFromErrno(errno);
+    kernel::LineAttributes line{};
+    if (!kernel::ReadLineAttributes(tty_.Get(), line)) return WindowsErrorFromErrno(errno);
     dcb = DcbFromLine(line, s->kept);
     return ERROR_SUCCESS;
 }
@@ -187,23 +184,23 @@ DWORD SerialPort::WriteState(const DCB& dcb) {
     if (!DcbIsValid(dcb) || !DcbCanBeCarriedOut(dcb)) return ERROR_INVALID_PARAMETER;
     const int fd = tty_.Get();
     // Refused before the line is touched: the driver would take it and run something else.
-    if (!DriverRuns(dcb, ReadLineDriver(fd))) return ERROR_INVALID_PARAMETER;
-    LineAttributes before{};
-    if (!ReadLineAttributes(fd, before)) return WindowsErrorFromErrno(errno);
-    const LineAttributes asked = LineFromDcb(dcb, before);
-    if (!WriteLineAttributes(fd, asked)) return WindowsErrorFromErrno(errno);
-    LineAttributes after{};
+    if (!DriverRuns(dcb, kernel::ReadLineDriver(fd))) return ERROR_INVALID_PARAMETER;
+    kernel::LineAttributes before{};
+    if (!kernel::ReadLineAttributes(fd, before)) return WindowsErrorFromErrno(errno);
+    const kernel::LineAttributes asked = LineFromDcb(dcb, before);
+    if (!kernel::WriteLineAttributes(fd, asked)) return WindowsErrorFromErrno(errno);
+    kernel::LineAttributes after{};
     DWORD failure = ERROR_SUCCESS;
-    if (!ReadLineAttributes(fd, after)) failure = WindowsErrorFromErrno(errno);
+    if (!kernel::ReadLineAttributes(fd, after)) failure = WindowsErrorFromErrno(errno);
     else if (!LineTaken(asked, after)) failure = ERROR_INVALID_PARAMETER;
     else {
-        failure = ChangeRtsToggle(fd, dcb.fRtsControl == RTS_CONTROL_TOGGLE, [&] {
+        failure = kernel::ChangeRtsToggle(fd, dcb.fRtsControl == RTS_CONTROL_TOGGLE, [&] {
             const int e = ApplyModemLines(fd, ModemLinesFromDcb(dcb));
             return e != 0 ? WindowsErrorFromErrno(e) : ERROR_SUCCESS;
         });
     }
     if (failure != ERROR_SUCCESS) {
-        WriteLineAttributes(fd, before);
+        kernel::WriteLineAttributes(fd, before);
         return failure;
     }
     s->kept = dcb;
@@ -304,7 +301,7 @@ bool SerialPort::EndRequests() {
     std::lock_guard<std::mutex> lock(s->mutex);
     if (s->closed) return false;
     s->closed = true;
-    RaiseWake(s->wake.Get());
+    kernel::RaiseWake(s->wake.Get());
     for (auto it = s->requests.begin(); it != s->requests.end();) {
         if (it->running) {
             if (it->writes) s->endedWrite = true;
@@ -335,8 +332,8 @@ bool SerialPort::CloseLeftOpen(HANDLE handle) {
     if (fd < 0) return false;
     // A port of this load is in the table until its close has let it go, and one of an
     // earlier load keeps the lock that this process took through this very descriptor.
-    if (!ExclusiveUse::HeldThrough(fd)) return false;
-    ExclusiveUse::ReleaseLeft(fd);
+    if (!kernel::ExclusiveUse::HeldThrough(fd)) return false;
+    kernel::ExclusiveUse::ReleaseLeft(fd);
     ::close(fd);
     return true;
 }

@@ -4,7 +4,7 @@
 
 #include "platform/posix/base/handles.h"
 #include "platform/posix/base/unique_fd.h"
-#include "platform/posix/serial/exclusive_use.h"
+#include "platform/posix/kernel/kernel.h"
 #include "platform/posix/serial/port_io.h"
 #include "platform/types.h"
 
@@ -121,7 +121,7 @@ private:
     static std::vector<Request>::iterator FindRequest(Session& session, const OVERLAPPED* overlapped);
 
     UniqueFd tty_;
-    ExclusiveUse exclusive_;
+    kernel::ExclusiveUse exclusive_;
     bool handedOut_ = false;  // Open succeeded: the handle is the caller's until CloseHandle
     std::atomic<Session*> session_;
 };
