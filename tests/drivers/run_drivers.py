@@ -25,7 +25,7 @@ SCENARIOS = [scenarios.guest_setup, scenarios.discovery, scenarios.untouched, cd
              scenarios.refusals, scenarios.rates, scenarios.data_both_ways, scenarios.exclusive_use,
              scenarios.qev_uart_commands,
              cdc_acm.framing, cdc_acm.modem_lines, cdc_acm.refusals, cdc_acm.data_both_ways, cdc_acm.held_writes,
-             cdc_acm.acm_unplugging, scenarios.ftdi_unplugging]
+             cdc_acm.acm_unplugging, scenarios.ftdi_unplugging, scenarios.ftdi_waited_for]
 
 SKIP = 77
 

@@ -536,6 +536,23 @@ def ftdi_unplugging(guest, results):
     untouched(guest, results, (FTDI,), "after a replug")
 
 
+def ftdi_waited_for(guest, results):
+    with results.case("qev-uart recv ttyUSB0 --wait, started with the adapter out, opens the adapter once it comes"):
+        guest.qmp_command("device_del", id="usb1")
+        guest.run("n=0; while [ -e %s ] && [ $n -lt 150 ]; do sleep 0.1; n=$((n + 1)); done" % FTDI)
+        since = guest.start("qev-uart recv ttyUSB0 --wait --count 8")
+        guest.console.wait_for(r"^qev-uart: waiting for .*\n", since, 30)
+        time.sleep(2)  # some tries, each a listing of the other ports, which the library keeps
+        replug(guest)
+        opened = guest.console.wait_for(r"^Opening port '(.*)'\n", since, 30)
+        check(opened.group(1) == FTDI, "opened %s" % opened.group(1))
+        guest.console.wait_for(r"^ParamMask\.BaudSet .*\n", since, 30)
+        time.sleep(0.5)
+        guest.ftdi.write(b"from usb")
+        status, text = guest.finish(since, 30)
+        check(status == 0 and "from usb" in text, "qev-uart recv ended with %d:\n%s" % (status, text))
+
+
 def guest_setup(guest, results):
     with results.case("guest: every module loads and the USB gadget binds"):
         boot = guest.console.text[:guest.console.wait_for(r"^@@READY\n", 0, 1).start()]

@@ -89,6 +89,35 @@ class Term(E2ECase):
                 self.assertEqual(console.finish(), 130, console.errors())
                 self.assert_modes_restored(console)
 
+    def test_with_wait_the_port_named_is_opened_whatever_else_was_listed_meanwhile(self):
+        # While it waits, every try lists the ports, and the library keeps every listing: the
+        # port that comes must be the one named, not the one at its place in the latest listing.
+        for command in ("recv", "term"):
+            for by_link in (False, True):
+                with self.subTest(command=command, by_link=by_link):
+                    self.tree = self.tree_again()
+                    other = self.new_line()
+                    self.tree.add_cdc_acm("ttyACM0", other.device_path)
+                    port = "ttyUSB0"
+                    if by_link:
+                        port = os.path.join(self.scratch(), "usb-FTDI_FT231X_DN05ABCD-if00-port0")
+                        os.symlink("/dev/ttyUSB0", port)
+                    console = self.qev_uart(command, port, "--wait")
+                    self.assert_waits_for(console, b"to appear (Ctrl-C gives up)\n", stream="errors")
+                    time.sleep(1.2)  # a few tries, each a listing
+                    line = self.one_usb_port()
+                    self.assert_waits_for(console, b"Opening port '/dev/ttyUSB0'")
+                    self.assert_waits_for(console, b"Dcb.BaudRate")
+                    line.peer_send(b"from usb")
+                    self.assert_waits_for(console, b"from usb")
+                    if command == "term":
+                        self.assert_waits_for(console, b"connected to port 2 (/dev/ttyUSB0)", stream="errors")
+                        console.type(b"k")
+                        self.assertEqual(line.peer_receive(1), b"k")
+                    self.assertEqual(other.peer_receive(1, timeout=0.5), b"", "the other port was written to")
+                    console.type(b"\x03")
+                    self.assertEqual(console.finish(), 130, console.errors())
+
     def test_the_session_log_holds_what_came_and_with_log_sent_what_went(self):
         for options, logged in (([], b"from peer"), (["--log-sent"], b"from peer" b"typed")):
             with self.subTest(options=options):

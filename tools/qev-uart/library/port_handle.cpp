@@ -7,7 +7,6 @@
 #include "io/print.h"
 #include "library/listing.h"
 #include "platform/ports.h"
-#include "platform/stdout_capture.h"
 
 #include <chrono>
 #include <optional>
@@ -37,30 +36,45 @@ std::optional<std::int32_t> FindPort(const std::vector<ListedPort>& ports, const
     return std::nullopt;
 }
 
-// The number the library knows the port by: PORT itself, or its place in the listing. A
-// number is the port the user's last listing showed at that place: after an unplug it may be
-// another's, and then it is refused rather than used.
-std::optional<std::int32_t> PortNumberOf(const std::string& port, std::string_view failed, bool quietWhenAbsent,
-                                         bool& absent) {
+// The port PORT names: its place in a listing made now (the number 'qev-uart list' would
+// show) and the number the library opens it by, which differ once the process has listed
+// more than once. A number is the port the user's last listing showed at that place: after an
+// unplug it may be another's, and then it is refused rather than used.
+struct Target {
+    std::int32_t shown = 0;
+    std::int32_t library = 0;
+};
+
+std::optional<Target> FindTarget(const std::string& port, std::string_view failed, bool quietWhenAbsent, bool& absent) {
+    const Listing listing = ReadListing();
     const PortNumber written = ReadPortNumber(port);
+    std::optional<std::int32_t> shown;
     if (written.written) {
-        const std::optional<std::vector<std::string>> shown = ReadListingRecord();
-        if (!written.number || !shown || static_cast<std::size_t>(*written.number) > shown->size()) {
-            return written.number;
+        const std::size_t index = static_cast<std::size_t>(written.number.value_or(1)) - 1;
+        if (written.number && index < listing.ports.size()) shown = written.number;
+        const std::optional<std::vector<std::string>> record = ReadListingRecord();
+        if (shown && record && index < record->size() && listing.ports[index].path != (*record)[index]) {
+            PrintError("port " + port + " is " + listing.ports[index].path + " now, not " + (*record)[index] +
+                       " as 'qev-uart list' showed: give its path or name, or list the ports again" +
+                       std::string(failed));
+            return std::nullopt;
         }
-        const std::string& then = (*shown)[static_cast<std::size_t>(*written.number) - 1];
-        const Listing listing = ReadListing();
-        const std::size_t index = static_cast<std::size_t>(*written.number) - 1;
-        if (index >= listing.ports.size() || listing.ports[index].path == then) return written.number;
-        PrintError("port " + port + " is " + listing.ports[index].path + " now, not " + then +
-                   " as 'qev-uart list' showed: give its path or name, or list the ports again" + std::string(failed));
+        absent = !shown;
+        if (absent && !quietWhenAbsent) PrintError("there is no port " + port + " (see 'qev-uart list')");
+    } else {
+        shown = FindPort(listing.ports, port);
+        absent = !shown;
+        if (absent && !quietWhenAbsent) PrintError("there is no port named '" + port + "' (see 'qev-uart list')");
+    }
+    if (!shown) return std::nullopt;
+    const std::string& path = listing.ports[static_cast<std::size_t>(*shown) - 1].path;
+    const std::optional<std::int32_t> library = LibraryNumberOf(path);
+    if (!library) {
+        PrintError("the ports changed while qev-uart opened one, so it cannot tell which number the library gives " +
+                   path + " now: run the command again" + std::string(failed));
         return std::nullopt;
     }
-    const Listing listing = ReadListing();
-    const std::optional<std::int32_t> number = FindPort(listing.ports, port);
-    absent = !number;
-    if (absent && !quietWhenAbsent) PrintError("there is no port named '" + port + "' (see 'qev-uart list')");
-    return number;
+    return Target{*shown, *library};
 }
 
 struct Attempt {
@@ -70,15 +84,12 @@ struct Attempt {
 
 Attempt OpenOnce(std::int32_t number, const QEV_UART_PARAMS& params, LinesTo linesTo) {
     Attempt attempt;
-    std::int32_t status = 1;
-    StdoutCapture capture;
     try {
-        attempt.opened = QEV_UART_Open(number, &params, &status);
+        attempt.opened = OpenByLibraryNumber(number, params, attempt.lines);
     } catch (...) {
-        PassOn(capture.Finish(), linesTo);
+        PassOn(attempt.lines, linesTo);
         throw;
     }
-    attempt.lines = capture.Finish();
     return attempt;
 }
 
@@ -101,12 +112,13 @@ std::vector<std::string> RefusedAlone(std::int32_t number, const Command& comman
 }  // namespace
 
 PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view failed, bool quietWhenAbsent) {
-    const std::optional<std::int32_t> number = PortNumberOf(command.port, failed, quietWhenAbsent, absent_);
-    if (!number) return;
+    const std::optional<Target> target = FindTarget(command.port, failed, quietWhenAbsent, absent_);
+    if (!target) return;
+    const std::int32_t number = target->library;
 
-    const Attempt attempt = OpenOnce(*number, command.params, linesTo);
+    const Attempt attempt = OpenOnce(number, command.params, linesTo);
     const OpenReport report = ParseOpenReport(attempt.lines);
-    name_ = "port " + std::to_string(*number) + (report.path.empty() ? "" : " (" + report.path + ")");
+    name_ = "port " + std::to_string(target->shown) + (report.path.empty() ? "" : " (" + report.path + ")");
     path_ = report.path;
     const bool good = Opened(attempt.opened) && report.failures.empty();
     if (good) {
@@ -120,7 +132,7 @@ PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view
     if (absent_ && quietWhenAbsent) return;
     if (command.verbose) PassOn(attempt.lines, linesTo);
     if (attempt.opened == nullptr) {
-        PrintError("there is no port " + std::to_string(*number) + " (see 'qev-uart list')");
+        PrintError("there is no port " + std::to_string(target->shown) + " (see 'qev-uart list')");
         return;
     }
     std::string words;
@@ -134,7 +146,7 @@ PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view
         if (first.step == OpenStep::SetState) {
             bool rtsCtsLeft = command.keep;
             for (const auto& given : command.settings) rtsCtsLeft = rtsCtsLeft && given.first != "--rtscts";
-            words += RefusedSettingsWords(RefusedAlone(*number, command, linesTo), rtsCtsLeft);
+            words += RefusedSettingsWords(RefusedAlone(number, command, linesTo), rtsCtsLeft);
         }
     }
     PrintError(words + std::string(failed));
