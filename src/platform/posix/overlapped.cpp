@@ -38,8 +38,7 @@ HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL, BOOL, const WCHAR* name) {
     // A named event is shared between processes on Windows; there is nothing to share it with.
     if (name != nullptr) return posix::Fail<HANDLE>(ERROR_NOT_SUPPORTED, nullptr);
     try {
-        const HANDLE event = posix::CreateEvent();
-        return event != nullptr ? event : posix::Fail<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+        return posix::CreateEvent();
     } catch (const std::bad_alloc&) {
         return posix::Fail<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }

@@ -62,27 +62,6 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int wideC
         return posix::Fail(ERROR_INVALID_PARAMETER, 0);
     }
     const std::basic_string_view<WCHAR> input = Input(wide, wideCount);
-    // Plain ASCII, the common text, is one byte a unit. Where the bytes have room they are
-    // narrowed into place while the units are checked, in one pass, since this is a large
-    // part of a write's own work (docs/BENCHMARKS.md, the write's instructions); a text that
-    // turns out not to be ASCII is converted over them below (a failed conversion leaves the
-    // buffer's content undefined, as the platform's does). The units are or-ed together
-    // rather than tested one by one so that the loop vectorises.
-    const std::size_t units = input.size();
-    WCHAR any = 0;
-    if (units <= static_cast<std::size_t>(multiByteCount)) {
-        for (std::size_t i = 0; i < units; ++i) {
-            any |= input[i];
-            multiByte[i] = static_cast<char>(input[i]);
-        }
-        if (any < 0x80) return static_cast<int>(units);
-    } else {
-        for (const WCHAR unit : input) any |= unit;
-        if (any < 0x80) {
-            if (multiByteCount == 0) return static_cast<int>(units);
-            return posix::Fail(ERROR_INSUFFICIENT_BUFFER, 0);
-        }
-    }
     const int size = Fit(posix::Utf16ToUtf8Length(input, (flags & WC_ERR_INVALID_CHARS) != 0), multiByteCount);
     if (size > 0 && multiByteCount > 0) posix::Utf16ToUtf8(input, multiByte);
     return size;

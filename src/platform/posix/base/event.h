@@ -1,16 +1,15 @@
 // Event objects: the completion signal of an overlapped request. No call of this backend
 // waits on an event (GetOverlappedResult performs the request itself), so an event holds no
 // state: manual-reset or not, set or not, it is a handle that an OVERLAPPED names, and a
-// request whose hEvent names none is refused. An event is a place in a table of flags, taken
-// and given back without a lock; every read and write takes one and gives it back.
+// request whose hEvent names none is refused. An event is a place in a table of flags, under
+// the backend's one lock; every read and write takes one and gives it back.
 #pragma once
 
 #include "platform/types.h"
 
 namespace posix {
 
-// The handle of a new event, in the first free place; null when every place is taken.
-// Throws std::bad_alloc.
+// The handle of a new event, in the first free place. Throws std::bad_alloc.
 HANDLE CreateEvent();
 
 // Whether a handle names an event that is open.

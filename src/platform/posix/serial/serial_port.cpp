@@ -3,6 +3,7 @@
 #include "platform/posix/base/descriptors.h"
 #include "platform/posix/base/errors.h"
 #include "platform/posix/base/forks.h"
+#include "platform/posix/base/open_objects.h"
 #include "platform/posix/kernel/kernel.h"
 #include "platform/posix/serial/abandoned_requests.h"
 #include "platform/posix/serial/comm_state.h"
@@ -15,6 +16,7 @@
 #include <new>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unordered_map>
 #include <utility>
 
 namespace posix {
@@ -33,8 +35,14 @@ bool DropUnsentOutput(int fd) {
     return ::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0;
 }
 
-// The ports of this load, by descriptor.
-DescriptorTable<SerialPort> openPorts;
+// The ports of this load, by descriptor, under the backend's one lock.
+std::unordered_map<int, std::shared_ptr<SerialPort>> openPorts;
+
+std::shared_ptr<SerialPort> FindOpen(HANDLE handle) {
+    const auto lock = LockOpenObjects();
+    const auto found = openPorts.find(DescriptorOf(handle));
+    return found == openPorts.end() ? nullptr : found->second;
+}
 
 // Sessions a forked child replaced. Never destroyed: threads that the child does not have may
 // have held their locks, or waited on them, at the fork. Kept where the leak checker sees them.
@@ -47,11 +55,6 @@ HANDLE SerialPort::Open(const std::string& path, DWORD& error) {
     kernel::LineAttributes device{};
     if (!tty.Valid() || !kernel::ReadLineAttributes(tty.Get(), device)) {
         error = WindowsErrorFromErrno(errno);
-        return nullptr;
-    }
-    // A descriptor beyond the table's places is one of more than a default system allows.
-    if (tty.Get() >= DescriptorTable<SerialPort>::kDescriptors) {
-        error = ERROR_TOO_MANY_OPEN_FILES;
         return nullptr;
     }
     UniqueFd wake = kernel::OpenWakeDescriptor();
@@ -69,15 +72,18 @@ HANDLE SerialPort::Open(const std::string& path, DWORD& error) {
     }
     session->kept = InitialKept(device, ReadModemLines(port->tty_.Get()));
     const HANDLE handle = port->Handle();
-    openPorts.Add(port->tty_.Get(), port);
+    {
+        const auto lock = LockOpenObjects();
+        openPorts.emplace(port->tty_.Get(), port);
+    }
     port->handedOut_ = true;
     return handle;
 }
 
-std::shared_ptr<SerialPort> SerialPort::Find(HANDLE handle) { return openPorts.Find(handle); }
+std::shared_ptr<SerialPort> SerialPort::Find(HANDLE handle) { return FindOpen(handle); }
 
 bool SerialPort::Close(HANDLE handle) {
-    std::shared_ptr<SerialPort> port = openPorts.Find(handle);
+    std::shared_ptr<SerialPort> port = FindOpen(handle);
     if (!port) return CloseLeftOpen(handle);
     // A port's requests end, and it lets go of the tty, before its handle goes: a waiter
     // finds either the port or its abandoned request, never neither, however close it comes
@@ -85,7 +91,10 @@ bool SerialPort::Close(HANDLE handle) {
     // held, or still being closed, here. Another thread's close may have come first.
     if (!port->EndRequests()) return false;
     const int detach = port->Shutdown();
-    openPorts.Remove(handle);
+    {
+        const auto lock = LockOpenObjects();
+        openPorts.erase(DescriptorOf(handle));
+    }
     // Only once the handle is gone: the descriptor's number is free for the next port after it.
     if (detach >= 0) kernel::CloseDetached(detach);
     return true;
