@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +161,12 @@ TEST(CommStateMapping, TheUartsStopBitRulesAndRangesDecideValidity) {
         {"DTR control 3", [](DCB& d) { d.fDtrControl = 3; }, false},
         {"RTS toggle", [](DCB& d) { d.fRtsControl = RTS_CONTROL_TOGGLE; }, true},
         {"XON equal to XOFF", [](DCB& d) { d.XoffChar = d.XonChar; }, false},
+        {"XON equal to XOFF with XON/XOFF on",
+         [](DCB& d) {
+             d.XoffChar = d.XonChar;
+             d.fOutX = d.fInX = 1;
+         },
+         false},
         {"fBinary clear is ignored", [](DCB& d) { d.fBinary = 0; }, true},
         {"DCBlength 0 is ignored", [](DCB& d) { d.DCBlength = 0; }, true},
     };
@@ -205,6 +212,37 @@ TEST(CommStateMapping, OnlyWhatATtyCanDoIsCarriedOut) {
         DCB dcb = ValidDcb();
         c.change(dcb);
         EXPECT_EQ(posix::DcbCanBeCarriedOut(dcb), c.carriedOut);
+    }
+}
+
+// Another program may leave the flow characters switched off (_POSIX_VDISABLE): they read as
+// the Windows defaults, so that the block read is one SetCommState takes back.
+TEST(CommStateMapping, ADisabledFlowCharacterReadsAsTheWindowsDefault) {
+    struct Case {
+        const char* name;
+        std::uint8_t start, stop;
+        char xon, xoff;
+    };
+    const Case cases[] = {
+        {"both disabled", _POSIX_VDISABLE, _POSIX_VDISABLE, 0x11, 0x13},
+        {"XON disabled", _POSIX_VDISABLE, 'B', 0x11, 'B'},
+        {"XOFF disabled", 'A', _POSIX_VDISABLE, 'A', 0x13},
+        {"both set", 'A', 'B', 'A', 'B'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineAttributes line = CookedLine();
+        line.cc[VSTART] = c.start;
+        line.cc[VSTOP] = c.stop;
+        DCB dcb = posix::DcbFromLine(line, ValidDcb());
+        EXPECT_EQ(dcb.XonChar, c.xon);
+        EXPECT_EQ(dcb.XoffChar, c.xoff);
+        EXPECT_TRUE(posix::DcbIsValid(dcb));
+        // Written back with XON/XOFF on, the line gets characters that work.
+        dcb.fOutX = dcb.fInX = 1;
+        const LineAttributes back = posix::LineFromDcb(dcb, line);
+        EXPECT_EQ(back.cc[VSTART], static_cast<std::uint8_t>(c.xon));
+        EXPECT_EQ(back.cc[VSTOP], static_cast<std::uint8_t>(c.xoff));
     }
 }
 

@@ -328,6 +328,32 @@ TEST(SetCommState, AppliesTheLineSettingsToTheDevice) {
     }
 }
 
+// A line another program left with every control character switched off (as tio leaves it when
+// killed) takes back the block read from it, and XON/XOFF switched on there gets working
+// characters.
+TEST(SetCommState, ALineWithItsControlCharactersSwitchedOffTakesTheBlockItReads) {
+    testsupport::PtyPair pty;
+    Observer observer(pty.slavePath());
+    termios left = observer.attributes();
+    std::memset(left.c_cc, _POSIX_VDISABLE, sizeof left.c_cc);
+    observer.set(left);
+    const HANDLE port = OpenPort(pty.slavePath());
+    ASSERT_NE(port, INVALID_HANDLE_VALUE) << platform::GetLastError();
+    DCB dcb{};
+    ASSERT_TRUE(platform::GetCommState(port, &dcb));
+    EXPECT_TRUE(platform::SetCommState(port, &dcb)) << platform::GetLastError();
+    dcb.fOutX = dcb.fInX = 1;
+    ASSERT_TRUE(platform::SetCommState(port, &dcb)) << platform::GetLastError();
+    const termios t = observer.attributes();
+    EXPECT_EQ(t.c_cc[VSTART], 0x11);
+    EXPECT_EQ(t.c_cc[VSTOP], 0x13);
+    // A block that itself asks for one character both ways is still refused.
+    dcb.XoffChar = dcb.XonChar;
+    EXPECT_FALSE(platform::SetCommState(port, &dcb));
+    EXPECT_EQ(platform::GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(platform::CloseHandle(port));
+}
+
 TEST(SetCommState, TakesARateWithoutAStandardConstant) {
     testsupport::PtyPair pty;
     Observer observer(pty.slavePath());

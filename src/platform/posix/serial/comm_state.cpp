@@ -4,6 +4,7 @@
 #include "platform/posix/serial/line_driver.h"
 
 #include <termios.h>
+#include <unistd.h>
 
 namespace posix {
 namespace {
@@ -57,6 +58,17 @@ void SetFlag(std::uint32_t& word, tcflag_t flag, bool on) {
 
 bool Has(std::uint32_t word, tcflag_t flag) { return (word & Bits(flag)) != 0; }
 
+// The characters a Windows driver starts with, and never hands out as equal.
+constexpr char kWindowsXon = 0x11;
+constexpr char kWindowsXoff = 0x13;
+
+// A flow character the line has switched off (a program killed may leave every one so) reads
+// as the Windows default for it: read as 0, both would be equal, and the block that Open
+// writes back would be refused, whatever the host marked.
+char FlowCharOf(std::uint8_t c, char windowsDefault) {
+    return c == static_cast<std::uint8_t>(_POSIX_VDISABLE) ? windowsDefault : static_cast<char>(c);
+}
+
 }  // namespace
 
 bool DcbIsValid(const DCB& dcb) {
@@ -107,8 +119,8 @@ DCB DcbFromLine(const kernel::LineAttributes& line, const DCB& kept) {
     dcb.Parity = ParityOf(line.cflag);
     if (!Has(line.cflag, CSTOPB)) dcb.StopBits = ONESTOPBIT;
     else dcb.StopBits = dcb.ByteSize == 5 ? ONE5STOPBITS : TWOSTOPBITS;
-    dcb.XonChar = static_cast<char>(line.cc[VSTART]);
-    dcb.XoffChar = static_cast<char>(line.cc[VSTOP]);
+    dcb.XonChar = FlowCharOf(line.cc[VSTART], kWindowsXon);
+    dcb.XoffChar = FlowCharOf(line.cc[VSTOP], kWindowsXoff);
     dcb.wReserved1 = 0;
     return dcb;
 }

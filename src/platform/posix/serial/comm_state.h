@@ -23,7 +23,8 @@ kernel::LineAttributes LineFromDcb(const DCB& dcb, const kernel::LineAttributes&
 
 // The block that describes the line, with every member the line does not hold taken from
 // `kept`. Linux has one flag for RTS/CTS in both directions, so fOutxCtsFlow and an RTS
-// handshake come from `kept` as well; they are what set the flag.
+// handshake come from `kept` as well; they are what set the flag. A flow character the line
+// has switched off (_POSIX_VDISABLE) reads as the Windows default for it, 0x11 or 0x13.
 DCB DcbFromLine(const kernel::LineAttributes& line, const DCB& kept);
 
 // What the port keeps before any block was set: the device's handshake and modem lines
