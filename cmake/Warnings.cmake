@@ -2,8 +2,11 @@
 function(qev_warnings target)
     if(MSVC)
         # Headers included with angle brackets (the SDK's, the standard library's,
-        # GoogleTest's) are not this project's to mend: their warnings stay out.
-        target_compile_options(${target} PRIVATE /W4 /permissive- /external:anglebrackets /external:W0)
+        # GoogleTest's) are not this project's to mend: their warnings stay out. clang-cl has
+        # no /external:anglebrackets; it takes those headers from system directories, which
+        # warn nothing.
+        target_compile_options(${target} PRIVATE /W4 /permissive-
+            $<$<CXX_COMPILER_ID:MSVC>:/external:anglebrackets /external:W0>)
         if(QEV_WARNINGS_AS_ERRORS)
             target_compile_options(${target} PRIVATE /WX)
         endif()

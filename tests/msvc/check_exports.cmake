@@ -1,48 +1,82 @@
-# The MSVC-built DLL's export table and runtime, read from dumpbin's listings: exactly the six
-# undecorated functions, beside them only the members of the exported class wexception (with
-# the four a host cannot do without), and the C++ runtime as a DLL, since the host's vector
-# and the exception share its heap.
+# The MSVC-built DLL's export table and runtime: exactly the header's six functions,
+# undecorated, beside them only the members of the exported class wexception (with the four a
+# host cannot do without), and the C++ runtime as a DLL, since the host's vector and the
+# exception share its heap. The listings are dumpbin's (cl's build) or llvm-readobj's
+# (clang-cl's, the msvc-abi preset).
 #
 # usage: cmake -DDUMPBIN=dumpbin.exe -DDLL=QEV_SDK_Uart.dll -P check_exports.cmake
+#    or: cmake -DREADOBJ=llvm-readobj -DDLL=QEV_SDK_Uart.dll -P check_exports.cmake
 #    or: cmake -DEXPORTS=listing.txt -DDEPENDENTS=listing.txt -P check_exports.cmake
 #        (saved output of `dumpbin /exports` and `dumpbin /dependents`)
 cmake_minimum_required(VERSION 3.25)
 
-function(read_listing option file out)
-    if(DEFINED DUMPBIN)
-        execute_process(COMMAND "${DUMPBIN}" /nologo ${option} "${DLL}"
-            OUTPUT_VARIABLE text RESULT_VARIABLE rc)
-        if(NOT rc EQUAL 0)
-            message(FATAL_ERROR "dumpbin ${option} ${DLL} failed (${rc})")
-        endif()
-    else()
-        file(READ "${file}" text)
-    endif()
+function(lines_of text out)
     string(REPLACE "\r" "" text "${text}")
     string(REPLACE ";" "," text "${text}")
     string(REPLACE "\n" ";" lines "${text}")
     set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
 
-read_listing(/exports "${EXPORTS}" export_lines)
-read_listing(/dependents "${DEPENDENTS}" dependent_lines)
-
-# Rows of the table: "ordinal hint RVA name", where the name may be followed by
-# " = internal name (undecorated form)".
-set(exports "")
-set(in_table OFF)
-foreach(line IN LISTS export_lines)
-    if(line MATCHES "^ +ordinal +hint +RVA +name")
-        set(in_table ON)
-    elseif(in_table AND line MATCHES "^ +Summary")
-        break()
-    elseif(in_table AND line MATCHES "^ +[0-9]+ +[0-9A-Fa-f]+ +[0-9A-Fa-f]+ +([^ ]+)")
-        list(APPEND exports "${CMAKE_MATCH_1}")
+function(run_tool out)
+    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        list(JOIN ARGN " " command)
+        message(FATAL_ERROR "${command} failed (${rc})")
     endif()
+    lines_of("${text}" lines)
+    set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# exports: the exported names; dependents: the imported DLLs, each line "    NAME.dll".
+if(DEFINED READOBJ)
+    # Blocks of "Name: ..." lines, one block per export and per imported DLL.
+    run_tool(export_lines "${READOBJ}" --coff-exports "${DLL}")
+    run_tool(import_lines "${READOBJ}" --coff-imports "${DLL}")
+    set(exports "${export_lines}")
+    list(FILTER exports INCLUDE REGEX "^  Name: ")
+    list(TRANSFORM exports REPLACE "^  Name: " "")
+    set(dependent_lines "${import_lines}")
+    list(FILTER dependent_lines INCLUDE REGEX "^  Name: ")
+    list(TRANSFORM dependent_lines REPLACE "^  Name: " "    ")
+else()
+    if(DEFINED DUMPBIN)
+        run_tool(export_lines "${DUMPBIN}" /nologo /exports "${DLL}")
+        run_tool(dependent_lines "${DUMPBIN}" /nologo /dependents "${DLL}")
+    else()
+        file(READ "${EXPORTS}" text)
+        lines_of("${text}" export_lines)
+        file(READ "${DEPENDENTS}" text)
+        lines_of("${text}" dependent_lines)
+    endif()
+    # Rows of the table: "ordinal hint RVA name", where the name may be followed by
+    # " = internal name (undecorated form)".
+    set(exports "")
+    set(in_table OFF)
+    foreach(line IN LISTS export_lines)
+        if(line MATCHES "^ +ordinal +hint +RVA +name")
+            set(in_table ON)
+        elseif(in_table AND line MATCHES "^ +Summary")
+            break()
+        elseif(in_table AND line MATCHES "^ +[0-9]+ +[0-9A-Fa-f]+ +[0-9A-Fa-f]+ +([^ ]+)")
+            list(APPEND exports "${CMAKE_MATCH_1}")
+        endif()
+    endforeach()
+endif()
+
+# The functions: every declaration the header marks for export, "QEV_UART_API type name(".
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../../include/QEV_SDK_Uart.h" declarations
+    REGEX "^QEV_UART_API [^(]*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(")
+set(functions "")
+foreach(declaration IN LISTS declarations)
+    string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)\\(" name "${declaration}")
+    list(APPEND functions "${CMAKE_MATCH_1}")
 endforeach()
+list(LENGTH functions count)
+if(NOT count EQUAL 6)
+    message(FATAL_ERROR "the header declares ${count} exported functions (${functions}), not six")
+endif()
 
 set(problems "")
-set(functions QEV_UART_Close QEV_UART_List QEV_UART_Open QEV_UART_Read QEV_UART_Write QEV_Uart_GetLibraryVersion)
 foreach(name IN LISTS functions)
     if(NOT name IN_LIST exports)
         list(APPEND problems "${name} is not exported under its undecorated name")

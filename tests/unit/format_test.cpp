@@ -65,9 +65,10 @@ TEST(FormatBounded, ReportsLengthOnlyWhenTheTextFits) {
     EXPECT_EQ(messages::FormatBounded(buffer, 5, QEV_W("%lu"), {std::uint32_t{12345}}), 5);
     EXPECT_EQ(WString(buffer, 5), QEV_W("12345"));
 
-    WCHAR small[8] = {};
-    EXPECT_EQ(messages::FormatBounded(small, 5, QEV_W("%lu"), {std::uint32_t{123456}}), -1);
-    EXPECT_EQ(small[5], 0) << "nothing is written past the bound";
+    // Not "small": the Windows headers define it as a macro (rpcndr.h).
+    WCHAR narrow[8] = {};
+    EXPECT_EQ(messages::FormatBounded(narrow, 5, QEV_W("%lu"), {std::uint32_t{123456}}), -1);
+    EXPECT_EQ(narrow[5], 0) << "nothing is written past the bound";
 
     WCHAR bad[8] = {};
     EXPECT_EQ(messages::FormatBounded(bad, 5, QEV_W("%q"), {}), -1);

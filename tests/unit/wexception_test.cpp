@@ -41,7 +41,9 @@ TEST(Wexception, CopyOwnsItsStorageAndCarriesTheBuffer) {
                                                  std::uint32_t{0x3e3});
     const wexception copy(*original);
     EXPECT_NE(copy.what(), original->what());
-    EXPECT_EQ(std::memcmp(&copy, original.get(), 8), 0) << "same class";
+    // The table pointers themselves are compared, on purpose.
+    EXPECT_EQ(std::memcmp(static_cast<const void*>(&copy), static_cast<const void*>(original.get()), 8), 0)
+        << "same class";
     EXPECT_EQ(
         std::memcmp(reinterpret_cast<const char*>(&copy) + 8, reinterpret_cast<const char*>(original.get()) + 8, 1024),
         0)

@@ -5,8 +5,10 @@
 // interface class, the SDK's is not documented to).
 #include "platform/types.h"
 
-#include <devpkey.h>
+// Before the headers that follow it, in a block of its own so that no sorting moves it.
 #include <initguid.h>
+
+#include <devpkey.h>
 #include <winioctl.h>
 
 extern "C" const DEVPROPKEY DEVPKEY_DeviceInterface_Serial_PortName = {

@@ -4,8 +4,10 @@
 // and reports nothing for any other class or key, so a wrong GUID or key in the library shows.
 #include "standin_ports.h"
 
-#include <devpropdef.h>
 #include <windows.h>
+
+// After <windows.h>, whose types it uses without including it.
+#include <devpropdef.h>
 
 #include <cstring>
 

@@ -42,10 +42,11 @@ public:
 private:
     Stream stream_;
     std::string problem_;
-    int saved_ = -1;  // POSIX: the program's own stream, moved aside
-    int master_ = -1;  // POSIX: the pseudo-terminal's master, which keeps it from hanging up
-    void* console_ = nullptr;  // Windows: the console handle given to the library
-    void* original_ = nullptr;  // Windows: the standard handle it replaced
+    // Each platform's build uses its own pair only.
+    [[maybe_unused]] int saved_ = -1;  // POSIX: the program's own stream, moved aside
+    [[maybe_unused]] int master_ = -1;  // POSIX: the pseudo-terminal's master, which keeps it from hanging up
+    [[maybe_unused]] void* console_ = nullptr;  // Windows: the console handle given to the library
+    [[maybe_unused]] void* original_ = nullptr;  // Windows: the standard handle it replaced
 };
 
 }  // namespace host
