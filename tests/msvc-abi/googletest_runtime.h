@@ -9,9 +9,14 @@
 // wine's <excpt.h> names the compiler's intrinsic only when asked for compiler exceptions.
 #define GetExceptionCode _exception_code
 
-// The release runtime's forms: reports go nowhere, as MSVC's <crtdbg.h> has it without _DEBUG.
+// <crtdbg.h>'s report file, as the release runtime has it (reports go nowhere), and the
+// debug runtime's flags (the debug configuration only compiles).
 #define _CRTDBG_FILE_STDERR ((void*)-5)
 #define _CrtSetReportFile(type, file) ((void*)0)
+#define _CRTDBG_MODE_FILE 0x1
+#define _CRTDBG_MODE_DEBUG 0x2
+#define _CRTDBG_REPORT_FLAG -1
+#define _CRTDBG_ALLOC_MEM_DF 0x01
 
 extern "C" _ACRTIMP unsigned int __cdecl _set_abort_behavior(unsigned int flags, unsigned int mask);
 
