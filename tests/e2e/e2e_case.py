@@ -26,15 +26,25 @@ class E2ECase(unittest.TestCase):
     def setUp(self):
         self.tree = fresh_tree()
         self.program = os.environ["QEV_UART_PROGRAM"]
-        # qev-uart keeps the listing it last printed in the user's runtime directory; each
-        # test has one of its own, so one test's listing never checks another's numbers.
-        runtime = tempfile.mkdtemp(prefix="qev-e2e-run-")
-        self.addCleanup(shutil.rmtree, runtime, ignore_errors=True)
-        os.environ["XDG_RUNTIME_DIR"] = runtime
+        # qev-uart keeps the listing it last printed in the user's state directory; each test
+        # has one of its own, so one test's listing never checks another's numbers.
+        self.environment(XDG_STATE_HOME=self.scratch())
+
+    def environment(self, **values):
+        """Sets (or, for None, unsets) variables of qev-uart's environment for this test."""
+        for name, value in values.items():
+            before = os.environ.get(name)
+            self.addCleanup(lambda n=name, b=before: os.environ.pop(n, None) if b is None
+                            else os.environ.__setitem__(n, b))
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
 
     def tree_again(self):
         """An empty tree again, for the next case of a table."""
         self.doCleanups()
+        self.environment(XDG_STATE_HOME=self.scratch())
         return fresh_tree()
 
     def scratch(self):

@@ -10,6 +10,9 @@ from e2e_case import E2ECase
 from private_system import fresh_tree
 
 
+NOBODY = 65534
+
+
 class Send(E2ECase):
     def test_delivers_the_text_and_restores_the_terminal(self):
         line = self.one_usb_port()
@@ -115,26 +118,73 @@ class Send(E2ECase):
                 self.assertEqual(console.output().count(b"Opening port"), 1, "the listing is not shown")
 
     def test_a_number_whose_port_moved_since_the_listing_is_refused(self):
-        lines = [self.new_line() for _ in range(3)]
-        for i, line in enumerate(lines):
-            self.tree.add_usb_serial("ttyUSB%d" % i, line.device_path, port="1-%d" % (i + 1))
-        listing = self.qev_uart("list")
-        self.assertEqual(listing.finish(), 0, listing.errors())
-        # ttyUSB1 is unplugged: port 2 is now ttyUSB2.
-        tree = fresh_tree()
-        for i in (0, 2):
-            tree.add_usb_serial("ttyUSB%d" % i, lines[i].device_path, port="1-%d" % (i + 1))
-        console = self.qev_uart("send", "2", "lost")
-        self.assertEqual(console.finish(), 1)
-        self.assertEqual(console.errors(),
-                         b"qev-uart: port 2 is /dev/ttyUSB2 now, not /dev/ttyUSB1 as 'qev-uart list' showed: "
-                         b"give its path or name, or list the ports again; nothing was sent\n")
-        self.assertEqual(lines[2].peer_receive(1, timeout=0.3), b"")
-        # Once listed again, the number is the new one's.
-        self.assertEqual(self.qev_uart("list").finish(), 0)
-        console = self.qev_uart("send", "2", "now")
-        self.assertEqual(console.finish(), 0, console.errors())
-        self.assertEqual(lines[2].peer_receive(3), b"now")
+        # Where the listing is kept: the state directory the XDG rules name, also in a root
+        # shell, su or cron, which have no runtime directory.
+        for kept_in in ("XDG_STATE_HOME", "HOME"):
+            with self.subTest(kept_in=kept_in):
+                self.tree = self.tree_again()
+                home = self.scratch()
+                self.environment(XDG_RUNTIME_DIR=None, HOME=home,
+                                 XDG_STATE_HOME=home if kept_in == "XDG_STATE_HOME" else None)
+                lines = [self.new_line() for _ in range(3)]
+                for i, line in enumerate(lines):
+                    self.tree.add_usb_serial("ttyUSB%d" % i, line.device_path, port="1-%d" % (i + 1))
+                listing = self.qev_uart("list")
+                self.assertEqual(listing.finish(), 0, listing.errors())
+                kept = os.path.join(home, "qev-uart" if kept_in == "XDG_STATE_HOME" else ".local/state/qev-uart")
+                self.assertEqual(os.stat(kept).st_mode & 0o777, 0o700)
+                # ttyUSB1 is unplugged: port 2 is now ttyUSB2.
+                tree = fresh_tree()
+                for i in (0, 2):
+                    tree.add_usb_serial("ttyUSB%d" % i, lines[i].device_path, port="1-%d" % (i + 1))
+                console = self.qev_uart("send", "2", "lost")
+                self.assertEqual(console.finish(), 1)
+                self.assertEqual(console.errors(),
+                                 b"qev-uart: port 2 is /dev/ttyUSB2 now, not /dev/ttyUSB1 as 'qev-uart list' showed: "
+                                 b"give its path or name, or list the ports again; nothing was sent\n")
+                self.assertEqual(lines[2].peer_receive(1, timeout=0.3), b"")
+                # Once listed again, the number is the new one's.
+                self.assertEqual(self.qev_uart("list").finish(), 0)
+                console = self.qev_uart("send", "2", "now")
+                self.assertEqual(console.finish(), 0, console.errors())
+                self.assertEqual(lines[2].peer_receive(3), b"now")
+
+    def test_without_a_place_of_ones_own_for_the_listing_a_number_is_refused_and_a_name_is_not(self):
+        def home_of_another():
+            home = self.scratch()
+            os.chown(home, NOBODY, NOBODY)
+            return {"HOME": home, "XDG_STATE_HOME": None}
+
+        def link_of_another():
+            # ~/.local/state is another user's link, to a directory of this one's.
+            home, elsewhere = self.scratch(), self.scratch()
+            os.mkdir(os.path.join(home, ".local"))
+            os.symlink(elsewhere, os.path.join(home, ".local", "state"))
+            os.lchown(os.path.join(home, ".local", "state"), NOBODY, NOBODY)
+            self.addCleanup(lambda: self.assertEqual(os.listdir(elsewhere), [], "the link was followed"))
+            return {"HOME": home, "XDG_STATE_HOME": None}
+
+        def open_to_all():
+            state = self.scratch()
+            os.chmod(state, 0o777)
+            return {"XDG_STATE_HOME": state}
+
+        for setup in (home_of_another, link_of_another, open_to_all):
+            with self.subTest(setup=setup.__name__):
+                self.tree = self.tree_again()
+                self.environment(XDG_RUNTIME_DIR=None, **setup())
+                line = self.one_usb_port()
+                self.assertEqual(self.qev_uart("list").finish(), 0)
+                console = self.qev_uart("send", "1", "x")
+                self.assertEqual(console.finish(), 1)
+                self.assertEqual(console.errors(),
+                                 b"qev-uart: port 1 cannot be checked against what 'qev-uart list' showed: there is "
+                                 b"no place of your own to keep the listing in ($XDG_STATE_HOME/qev-uart, or "
+                                 b"~/.local/state/qev-uart); give its path or name; nothing was sent\n")
+                self.assertEqual(line.peer_receive(1, timeout=0.3), b"")
+                console = self.qev_uart("send", "ttyUSB0", "y")
+                self.assertEqual(console.finish(), 0, console.errors())
+                self.assertEqual(line.peer_receive(1), b"y")
 
     def test_a_file_of_64_kib_goes_out_byte_for_byte_quietly(self):
         line = self.one_usb_port()

@@ -52,9 +52,17 @@ std::optional<Target> FindTarget(const std::string& port, std::string_view faile
     if (written.written) {
         const std::size_t index = static_cast<std::size_t>(written.number.value_or(1)) - 1;
         if (written.number && index < listing.ports.size()) shown = written.number;
-        const std::optional<std::vector<std::string>> record = ReadListingRecord();
-        if (shown && record && index < record->size() && listing.ports[index].path != (*record)[index]) {
-            PrintError("port " + port + " is " + listing.ports[index].path + " now, not " + (*record)[index] +
+        const ListingRecord record = ReadListingRecord();
+        if (!record.kept) {
+            PrintError("port " + port +
+                       " cannot be checked against what 'qev-uart list' showed: there is no place of " +
+                       "your own to keep the listing in (" + kListingRecordPlace + "); give its path or name" +
+                       std::string(failed));
+            return std::nullopt;
+        }
+        const std::optional<std::vector<std::string>>& shownThen = record.paths;
+        if (shown && shownThen && index < shownThen->size() && listing.ports[index].path != (*shownThen)[index]) {
+            PrintError("port " + port + " is " + listing.ports[index].path + " now, not " + (*shownThen)[index] +
                        " as 'qev-uart list' showed: give its path or name, or list the ports again" +
                        std::string(failed));
             return std::nullopt;

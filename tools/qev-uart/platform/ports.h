@@ -26,13 +26,21 @@ DeviceDetails ReadDeviceDetails(const ListedPort& port);
 // /dev/serial/by-id), "..", or other spellings of it.
 bool SameDevice(const std::string& a, const std::string& b);
 
-// The paths of the ports that the user's last 'qev-uart list' printed, in order (port 1
-// first); none when no listing was kept.
-std::optional<std::vector<std::string>> ReadListingRecord();
+// What the user's last 'qev-uart list' printed: the paths of its ports, in order (port 1
+// first).
+struct ListingRecord {
+    bool kept = false;  // the user has a place of their own where a listing is kept
+    std::optional<std::vector<std::string>> paths;  // none when no listing was kept there
+};
+ListingRecord ReadListingRecord();
 
-// Keeps the paths of a listing just printed, in a place of the user's own (on POSIX the
-// runtime directory, which nobody else may write; on Windows the local application data).
-// A system without such a place keeps nothing.
+// Where ReadListingRecord looks, in words for a message.
+extern const char* const kListingRecordPlace;
+
+// Keeps the paths of a listing just printed, in a place of the user's own that nobody else
+// may write (on POSIX the state directory of the XDG rules, $XDG_STATE_HOME/qev-uart or
+// ~/.local/state/qev-uart, made 0700; on Windows the local application data). Without such
+// a place it keeps nothing.
 void WriteListingRecord(const std::vector<std::string>& paths);
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include "core/unicode.h"
 
 #include <cstdio>
+#include <utility>
 #include <windows.h>
 
 namespace host {
@@ -19,13 +20,17 @@ std::optional<std::wstring> RecordPath() {
 
 }  // namespace
 
+const char* const kListingRecordPlace = "%LOCALAPPDATA%";
+
 bool SameDevice(const std::string&, const std::string&) { return false; }
 
-std::optional<std::vector<std::string>> ReadListingRecord() {
+ListingRecord ReadListingRecord() {
+    ListingRecord record;
     const std::optional<std::wstring> path = RecordPath();
-    if (!path) return std::nullopt;
+    if (!path) return record;
+    record.kept = true;
     FILE* in = _wfopen(path->c_str(), L"rb");
-    if (in == nullptr) return std::nullopt;
+    if (in == nullptr) return record;
     std::vector<std::string> paths;
     std::string line;
     for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
@@ -37,7 +42,8 @@ std::optional<std::vector<std::string>> ReadListingRecord() {
         }
     }
     std::fclose(in);
-    return paths;
+    record.paths = std::move(paths);
+    return record;
 }
 
 void WriteListingRecord(const std::vector<std::string>& paths) {
