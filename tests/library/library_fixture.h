@@ -36,6 +36,14 @@ inline testsupport::DevNode LeadingTo(const testsupport::PtyPair& pty) {
     return node;
 }
 
+// The system most of these tests run in: one USB adapter, ttyUSB0 (the listing's port 1),
+// whose node leads to the pseudo-terminal `device`.
+struct OnePortSystem {
+    OnePortSystem() { tree.addUsbSerial("ttyUSB0", {}, 0, LeadingTo(device)); }
+    testsupport::PtyPair device;
+    testsupport::SysfsTree tree;
+};
+
 #define QEV_SKIP_WITHOUT_PRIVATE_SYSTEM()                                   \
     do {                                                                    \
         if (const auto reason = testsupport::PrivateSystemUnavailable())    \

@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -53,11 +56,9 @@ bool Locked(const std::string& path) {
 // library loaded.
 TEST(LoadUnload, AReloadedLibraryStartsWithAnEmptyPortTable) {
     QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
-    testsupport::PtyPair device;
-    testsupport::SysfsTree tree;
-    tree.addUsbSerial("ttyUSB0", {}, 0, testsupport::LeadingTo(device));
+    testsupport::OnePortSystem one;
     const auto run = RunChild(ChildConsole::Terminal, [&] {
-        if (!testsupport::EnterPrivateSystem(tree)) return 10;
+        if (!testsupport::EnterPrivateSystem(one.tree)) return 10;
         QEV_UART_PARAMS params{};
         std::int32_t status = 9;
         for (int load = 1; load <= 2; ++load) {
@@ -67,13 +68,13 @@ TEST(LoadUnload, AReloadedLibraryStartsWithAnEmptyPortTable) {
             if (load == 1) {
                 lib.Export<ListFn>("QEV_UART_List")(&status);  // table: A
                 HANDLE port = open(2, &params, &status);  // table: A, A; opens the second
-                device.send("r");
+                one.device.send("r");
                 std::vector<unsigned char> bytes;
                 lib.Export<ReadFn>("QEV_UART_Read")(port, &bytes);
                 const WCHAR text[] = u"\u00e9t\u00e9";
                 lib.Export<WriteFn>("QEV_UART_Write")(port, text, 3, &status);
                 lib.Export<CloseFn>("QEV_UART_Close")(port, &status);
-                std::printf("read %zu, wrote %s\n", bytes.size(), device.receive(5).c_str());
+                std::printf("read %zu, wrote %s\n", bytes.size(), one.device.receive(5).c_str());
             } else {
                 open(3, &params, &status);  // a fresh table holds one entry after its enumeration
                 std::printf("status %d\n", status);
@@ -141,6 +142,63 @@ TEST(LoadUnload, APortLeftOpenStaysHeldUntilItsHandleIsClosedAfterTheReload) {
                                                   "closing the old one: 1\nheld after its close: 0\n"
                                                   "closing the old one again: 0\n"),
                                testing::HasSubstr("opened again: 1\nclosing the new ones: 1 1\n")));
+}
+
+// Opens port 1 through one load of the library, leaves it open at the unload, and closes its
+// handle through the next load; prints whether the node was held after the unload and after
+// that close.
+int LeaveOpenAndCloseAfterTheReload(const std::string& node) {
+    QEV_UART_PARAMS params{};
+    std::int32_t status = 9;
+    Loaded one;
+    if (one.library == nullptr) return 21;
+    const HANDLE left = one.Export<OpenFn>("QEV_UART_Open")(1, &params, &status);
+    if (left == nullptr || left == INVALID_HANDLE_VALUE) return 22;
+    if (!one.Unload()) return 23;
+    Loaded two;
+    if (two.library == nullptr) return 24;
+    std::printf("held after the unload: %d\n", Locked(node) ? 1 : 0);
+    std::printf("closing the old one: %d\n", two.Export<CloseFn>("QEV_UART_Close")(left, &status));
+    std::printf("held after its close: %d\n", Locked(node) ? 1 : 0);
+    return two.Unload() ? 0 : 25;
+}
+
+// Which process holds the port is the kernel's to say, not a /proc's: the release works with
+// none mounted, and in the first process of a new PID namespace, whose /proc is still the
+// outer one (its own id there is not the one getpid gives).
+TEST(LoadUnload, APortLeftOpenIsReleasedAfterTheReloadWhateverProcIsMounted) {
+    QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
+    struct Case {
+        const char* name;
+        bool newPidNamespace;
+    };
+    for (const Case c :
+         {Case{"nothing mounted on /proc", false}, Case{"the first process of a new PID namespace", true}}) {
+        SCOPED_TRACE(c.name);
+        testsupport::OnePortSystem one;
+        const auto run = RunChild(ChildConsole::Terminal, [&] {
+            if (!testsupport::EnterPrivateSystem(one.tree)) return 10;
+            if (!c.newPidNamespace) {
+                if (::umount2("/proc", MNT_DETACH) != 0) return 11;
+                return LeaveOpenAndCloseAfterTheReload(one.device.slavePath());
+            }
+            if (::unshare(CLONE_NEWPID) != 0) return 12;
+            std::fflush(stdout);
+            const pid_t first = ::fork();
+            if (first < 0) return 13;
+            if (first == 0) {
+                const int code = ::getpid() == 1 ? LeaveOpenAndCloseAfterTheReload(one.device.slavePath()) : 14;
+                std::fflush(stdout);
+                ::_exit(code);
+            }
+            int waited = 0;
+            if (::waitpid(first, &waited, 0) != first || !WIFEXITED(waited)) return 15;
+            return WEXITSTATUS(waited);
+        });
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_THAT(WithoutCarriageReturns(run.output),
+                    testing::HasSubstr("held after the unload: 1\nclosing the old one: 1\nheld after its close: 0\n"));
+    }
 }
 
 }  // namespace

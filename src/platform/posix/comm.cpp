@@ -34,7 +34,7 @@ BOOL SetCommTimeouts(HANDLE port, COMMTIMEOUTS* timeouts) {
     std::shared_ptr<posix::SerialPort> p = posix::SerialPort::Find(port);
     if (!p) return posix::Fail(ERROR_INVALID_HANDLE);
     if (timeouts == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
-    return Result(p->SetTimeouts(*timeouts));
+    return Result(p->Requests().SetTimeouts(*timeouts));
 }
 
 }  // namespace platform

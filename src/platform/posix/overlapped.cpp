@@ -47,26 +47,26 @@ HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL, BOOL, const WCHAR* name) {
 BOOL ReadFile(HANDLE port, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped) {
     const std::shared_ptr<SerialPort> p = Prepare(port, buffer, toRead, read, overlapped);
     if (!p) return FALSE;
-    return Started(p->StartRead(overlapped, static_cast<unsigned char*>(buffer), toRead));
+    return Started(p->Requests().StartRead(overlapped, static_cast<unsigned char*>(buffer), toRead));
 }
 
 BOOL WriteFile(HANDLE port, const void* buffer, DWORD toWrite, DWORD* written, OVERLAPPED* overlapped) {
     const std::shared_ptr<SerialPort> p = Prepare(port, buffer, toWrite, written, overlapped);
     if (!p) return FALSE;
-    return Started(p->StartWrite(overlapped, static_cast<const unsigned char*>(buffer), toWrite));
+    return Started(p->Requests().StartWrite(overlapped, static_cast<const unsigned char*>(buffer), toWrite));
 }
 
 BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred, BOOL wait) {
     if (overlapped == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
     std::shared_ptr<SerialPort> p = SerialPort::Find(port);
-    SerialPort::Completion c{SerialPort::Completion::State::Unknown, {0, ERROR_SUCCESS}};
+    using Completion = posix::PortRequests::Completion;
+    Completion c{Completion::State::Unknown, {0, ERROR_SUCCESS}};
     if (p) c = p->Await(overlapped, wait != FALSE);
-    if (c.state == SerialPort::Completion::State::Unknown) {
-        if (posix::TakeAbandoned(port, overlapped))
-            c = {SerialPort::Completion::State::Finished, {0, ERROR_OPERATION_ABORTED}};
+    if (c.state == Completion::State::Unknown) {
+        if (posix::TakeAbandoned(port, overlapped)) c = {Completion::State::Finished, {0, ERROR_OPERATION_ABORTED}};
         else return posix::Fail(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     }
-    if (c.state == SerialPort::Completion::State::Incomplete) return posix::Fail(ERROR_IO_INCOMPLETE);
+    if (c.state == Completion::State::Incomplete) return posix::Fail(ERROR_IO_INCOMPLETE);
     if (transferred != nullptr) *transferred = c.transfer.count;
     if (c.transfer.error != ERROR_SUCCESS) return posix::Fail(c.transfer.error);
     return TRUE;

@@ -1,15 +1,9 @@
 #include "platform/posix/kernel/kernel.h"
 
-#include "platform/posix/base/descriptors.h"
 #include "platform/posix/base/errors.h"
-#include "platform/posix/base/forks.h"
-#include "platform/posix/base/unique_fd.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sstream>
-#include <string>
-#include <string_view>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -26,19 +20,6 @@ constexpr unsigned kBsdSlaveMajor = 3;
 bool IsPseudoTerminal(int fd) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && IsPseudoTerminalSlave(st.st_rdev);
-}
-
-// Whether a line of /proc/self/fdinfo/N is an exclusive flock(2) lock taken by `pid`:
-// "lock:\t1: FLOCK  ADVISORY  WRITE 1234 00:05:3 0 EOF". The file lists only the locks held
-// through that descriptor's open.
-bool IsExclusiveLockOf(std::string_view line, pid_t pid) {
-    constexpr std::string_view kLock = "lock:";
-    if (line.substr(0, kLock.size()) != kLock) return false;
-    std::istringstream words{std::string(line.substr(kLock.size()))};
-    std::string number, kind, advisory, mode;
-    long holder = 0;
-    return static_cast<bool>(words >> number >> kind >> advisory >> mode >> holder) && kind == "FLOCK" &&
-           mode == "WRITE" && holder == pid;
 }
 
 }  // namespace
@@ -69,16 +50,19 @@ DWORD ExclusiveUse::Take(int fd) {
         ::flock(fd, LOCK_UN);
         return posix::WindowsErrorFromErrno(e);
     }
+    // The open's owner (who would get its SIGIO, which the library never asks for) says which
+    // process took it, for a later load of the library to tell (HeldThrough).
+    ::fcntl(fd, F_SETOWN, ::getpid());
     taken_ = true;
     excl_ = !pty;
-    owner_ = posix::ForkGeneration();
+    owner_ = ::getpid();
     return ERROR_SUCCESS;
 }
 
 void ExclusiveUse::Release(int fd) {
     // A child shares the open file description, and with it the flag and the lock: its
     // letting go would let go for the parent too.
-    if (!taken_ || owner_ != posix::ForkGeneration()) return;
+    if (!taken_ || owner_ != ::getpid()) return;
     // The tty keeps TIOCEXCL for as long as any descriptor has it open, not only this one.
     if (excl_) ::ioctl(fd, TIOCNXCL);
     ::flock(fd, LOCK_UN);
@@ -86,23 +70,10 @@ void ExclusiveUse::Release(int fd) {
 }
 
 bool ExclusiveUse::HeldThrough(int fd) {
-    if (!::isatty(fd)) return false;
-    const std::string path = "/proc/self/fdinfo/" + std::to_string(fd);
-    const posix::UniqueFd info(posix::OffStandardStreams(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
-    if (!info.Valid()) return false;
-    std::string text;
-    char chunk[512];
-    for (ssize_t n; (n = ::read(info.Get(), chunk, sizeof chunk)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    const pid_t self = ::getpid();
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (IsExclusiveLockOf(line, self)) return true;
-    }
-    return false;
+    // The owner Take gave this open, as the kernel keeps it: F_GETOWN answers in the caller's
+    // own PID namespace, as getpid does, whatever /proc is mounted, and a forked child finds
+    // its parent there. The lock then holds through this open when no other open holds it.
+    return ::isatty(fd) && ::fcntl(fd, F_GETOWN) == ::getpid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 void ExclusiveUse::ReleaseLeft(int fd) {

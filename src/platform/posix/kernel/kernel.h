@@ -105,7 +105,7 @@ public:
 private:
     bool taken_ = false;
     bool excl_ = false;  // TIOCEXCL set by Take
-    unsigned owner_ = 0;  // ForkGeneration of the process that took it
+    pid_t owner_ = 0;  // the process that took it
 };
 
 // Closes fd without waiting out its driver. The last close of a tty whose driver still holds
