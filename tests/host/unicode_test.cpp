@@ -75,57 +75,45 @@ INSTANTIATE_TEST_SUITE_P(Keys, Utf8Prefix,
                                                 2},
                                          Prefix{"\xE2\x41\xC3", 2}, Prefix{"\xC0", 1}));
 
-std::string Join(const std::vector<WideView>& pieces) {
-    std::string joined;
-    for (const WideView p : pieces) joined += Utf16ToUtf8(p);
-    return joined;
+// A text and the units of each piece SplitForWrite cuts it into.
+struct Split {
+    const char* name;
+    WideString text;
+    std::vector<std::size_t> pieces;
+};
+
+std::vector<Split> Splits() {
+    std::string twoByte;  // 600 characters of two UTF-8 bytes each
+    for (int i = 0; i < 600; ++i) twoByte += "\xC3\xA9";
+    return {
+        {"an empty text needs no write", WideString(), {}},
+        {"ASCII that fits is one piece", WideString(1023, u'a'), {1023}},
+        {"ASCII is cut into 1023-unit pieces", Utf8ToUtf16(std::string(2500, 'x')), {1023, 1023, 454}},
+        // 1023 units would need 2046 bytes of the library's 1024-byte buffer.
+        {"each piece fits the library's byte buffer", Utf8ToUtf16(twoByte), {512, 88}},
+        {"a surrogate pair is never separated",
+         Utf8ToUtf16(std::string(1022, 'a') + "\xF0\x9F\x98\x80" + "b"),
+         {1022, 3}},
+        // 341 lone surrogates take 1023 bytes as U+FFFD; the 342nd would pass 1024.
+        {"a lone surrogate counts as the replacement it becomes",
+         WideString(342, static_cast<WCHAR>(0xD800)),
+         {341, 1}},
+    };
 }
 
-TEST(SplitForWrite, AnEmptyTextNeedsNoWrite) { EXPECT_TRUE(SplitForWrite(WideView()).empty()); }
-
-TEST(SplitForWrite, CutsAsciiInto1023UnitPieces) {
-    const WideString fits(1023, u'a');
-    ASSERT_EQ(SplitForWrite(fits).size(), 1u);
-    EXPECT_EQ(SplitForWrite(fits)[0].size(), 1023u);
-
-    const WideString text = Utf8ToUtf16(std::string(2500, 'x'));
-    const std::vector<WideView> pieces = SplitForWrite(text);
-    ASSERT_EQ(pieces.size(), 3u);
-    EXPECT_EQ(pieces[0].size(), 1023u);
-    EXPECT_EQ(pieces[1].size(), 1023u);
-    EXPECT_EQ(pieces[2].size(), 454u);
-    EXPECT_EQ(Join(pieces), std::string(2500, 'x'));
-}
-
-TEST(SplitForWrite, KeepsEachPieceWithinTheLibrarysByteBuffer) {
-    // 600 two-byte characters: 1023 units would need 2046 bytes, so pieces stop at 1024.
-    std::string utf8;
-    for (int i = 0; i < 600; ++i) utf8 += "\xC3\xA9";
-    const WideString text = Utf8ToUtf16(utf8);
-    const std::vector<WideView> pieces = SplitForWrite(text);
-    ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[0].size(), 512u);
-    EXPECT_EQ(pieces[1].size(), 88u);
-    EXPECT_EQ(Join(pieces), utf8);
-}
-
-TEST(SplitForWrite, NeverSeparatesASurrogatePair) {
-    const std::string utf8 = std::string(1022, 'a') + "\xF0\x9F\x98\x80" + "b";
-    const WideString text = Utf8ToUtf16(utf8);
-    const std::vector<WideView> pieces = SplitForWrite(text);
-    ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[0].size(), 1022u);
-    EXPECT_EQ(pieces[1].size(), 3u);
-    EXPECT_EQ(Join(pieces), utf8);
-}
-
-TEST(SplitForWrite, CountsALoneSurrogateAsTheReplacementItBecomes) {
-    // 341 lone surrogates take 1023 bytes as U+FFFD; the 342nd would pass 1024.
-    const WideString text(342, static_cast<WCHAR>(0xD800));
-    const std::vector<WideView> pieces = SplitForWrite(text);
-    ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[0].size(), 341u);
-    EXPECT_EQ(pieces[1].size(), 1u);
+TEST(SplitForWrite, CutsTheTextIntoPiecesTheLibraryTakesWhole) {
+    for (const Split& c : Splits()) {
+        SCOPED_TRACE(c.name);
+        const std::vector<WideView> pieces = SplitForWrite(c.text);
+        std::vector<std::size_t> sizes;
+        WideString joined;
+        for (const WideView piece : pieces) {
+            sizes.push_back(piece.size());
+            joined.append(piece);
+        }
+        EXPECT_EQ(sizes, c.pieces);
+        EXPECT_TRUE(joined == c.text) << "the pieces are the whole text, in order";
+    }
 }
 
 struct Validation {

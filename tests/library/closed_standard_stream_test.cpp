@@ -31,18 +31,16 @@ std::string Escaped(const std::string& bytes) {
 // take as signals (0x03, 0x1a, 0x1c) arrive with all that came before them.
 TEST(ClosedStandardStream, InputClosedTheWriteRaisesAndTheLineStaysBinary) {
     QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
-    PtyPair device;
-    SysfsTree tree;
-    tree.addUsbSerial("ttyUSB0", {}, 0, LeadingTo(device));
+    OnePortSystem one;
     const auto run = RunChild(ChildConsole::Terminal, [&] {
-        if (!EnterPrivateSystem(tree)) return 10;
+        if (!EnterPrivateSystem(one.tree)) return 10;
         ::close(0);
         QEV_UART_PARAMS params{};
         std::int32_t status = 9;
         const HANDLE port = QEV_UART_Open(1, &params, &status);
         std::printf("write: %s\n", Raised([&] { QEV_UART_Write(port, u"w", 1, &status); }).c_str());
-        std::printf("the peer got '%s'\n", Escaped(device.receive(1, 300)).c_str());
-        device.send(
+        std::printf("the peer got '%s'\n", Escaped(one.device.receive(1, 300)).c_str());
+        one.device.send(
             "A\x03"
             "B\x1a"
             "C\x1c"
@@ -64,11 +62,9 @@ TEST(ClosedStandardStream, InputClosedTheWriteRaisesAndTheLineStaysBinary) {
 // read's console step fails, and a later write's newline leaves as it was given.
 TEST(ClosedStandardStream, OutputClosedNothingOfTheConsoleReachesTheLine) {
     QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
-    PtyPair device;
-    SysfsTree tree;
-    tree.addUsbSerial("ttyUSB0", {}, 0, LeadingTo(device));
+    OnePortSystem one;
     const auto run = RunChild(ChildConsole::Terminal, [&] {
-        if (!EnterPrivateSystem(tree)) return 10;
+        if (!EnterPrivateSystem(one.tree)) return 10;
         const int report = ::dup(1);
         if (report < 0) return 11;
         std::fflush(stdout);
@@ -77,12 +73,12 @@ TEST(ClosedStandardStream, OutputClosedNothingOfTheConsoleReachesTheLine) {
         std::int32_t status = 9;
         const HANDLE port = QEV_UART_Open(1, &params, &status);
         QEV_UART_Open(2, &params, &status);  // the same port again, refused: its failure lines
-        ::dprintf(report, "the peer got '%s'\n", Escaped(device.receive(200, 300)).c_str());
-        device.send("r");
+        ::dprintf(report, "the peer got '%s'\n", Escaped(one.device.receive(200, 300)).c_str());
+        one.device.send("r");
         std::vector<unsigned char> bytes;
         ::dprintf(report, "read: %s\n", Raised([&] { QEV_UART_Read(port, &bytes); }).c_str());
         QEV_UART_Write(port, u"a\nb", 3, &status);
-        ::dprintf(report, "the peer got '%s'\n", Escaped(device.receive(4, 300)).c_str());
+        ::dprintf(report, "the peer got '%s'\n", Escaped(one.device.receive(4, 300)).c_str());
         QEV_UART_Close(port, &status);
         return 0;
     });

@@ -22,11 +22,9 @@ using testing::HasSubstr;
 
 TEST(PortByNumber, ClosingThePortEndsAWaitingReadQuietly) {
     QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
-    PtyPair device;
-    SysfsTree tree;
-    tree.addUsbSerial("ttyUSB0", {}, 0, LeadingTo(device));
+    OnePortSystem one;
     const auto run = RunChild(ChildConsole::Terminal, [&] {
-        if (!EnterPrivateSystem(tree)) return 10;
+        if (!EnterPrivateSystem(one.tree)) return 10;
         QEV_UART_PARAMS params{};
         std::int32_t status = 9;
         HANDLE port = QEV_UART_Open(1, &params, &status);
@@ -48,11 +46,9 @@ TEST(PortByNumber, ClosingThePortEndsAWaitingReadQuietly) {
 // ever finish. The parent's read is ended by the parent's own close, not by the child's.
 TEST(PortByNumber, AChildClosesAtOnceWhileItsParentsThreadWaitsInARead) {
     QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
-    PtyPair device;
-    SysfsTree tree;
-    tree.addUsbSerial("ttyUSB0", {}, 0, LeadingTo(device));
+    OnePortSystem one;
     const auto run = RunChild(ChildConsole::Terminal, [&] {
-        if (!EnterPrivateSystem(tree)) return 10;
+        if (!EnterPrivateSystem(one.tree)) return 10;
         QEV_UART_PARAMS params{};
         std::int32_t status = 9;
         HANDLE port = QEV_UART_Open(1, &params, &status);
@@ -75,7 +71,7 @@ TEST(PortByNumber, AChildClosesAtOnceWhileItsParentsThreadWaitsInARead) {
             ::waitpid(child, nullptr, 0);
         }
         std::printf("the child's close returned: %d\n", closed ? 1 : 0);
-        device.send("y");
+        one.device.send("y");
         reader.join();
         std::printf("the parent read %zu\n", bytes.size());
         QEV_UART_Close(port, &status);

@@ -20,6 +20,7 @@ using testsupport::ChildConsole;
 using testsupport::DevNode;
 using testsupport::EnterPrivateSystem;
 using testsupport::LeadingTo;
+using testsupport::OnePortSystem;
 using testsupport::PtyPair;
 using testsupport::ReportRaise;
 using testsupport::RunChild;
@@ -37,11 +38,9 @@ QEV_UART_PARAMS Baud(std::uint32_t baud) {
 // of the library too, in order with its own.
 TEST(PortByNumber, AWideHostSeesTheLibrarysLinesInOrderWithItsOwn) {
     QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
-    PtyPair device;
-    SysfsTree tree;
-    tree.addUsbSerial("ttyUSB0", {}, 0, LeadingTo(device));
+    OnePortSystem one;
     const auto run = RunChild(ChildConsole::Terminal, [&] {
-        if (!EnterPrivateSystem(tree)) return 10;
+        if (!EnterPrivateSystem(one.tree)) return 10;
         // The test runner's output made the inherited stream narrow: start from a fresh one.
         if (std::freopen(nullptr, "w", stdout) == nullptr) return 11;
         std::wcout << L"host" << std::endl;
@@ -147,12 +146,10 @@ TEST(PortByNumber, AVanishedNodeGivesTheFailedOpenSequence) {
 
 TEST(PortByNumber, APortHeldByAnotherHandleIsRefusedAndTheFirstStaysUsable) {
     QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
-    PtyPair device;
-    SysfsTree tree;
-    tree.addUsbSerial("ttyUSB0", {}, 0, LeadingTo(device));
-    testsupport::PeerProcess peer([&] { return device.receive(2); });
+    OnePortSystem one;
+    testsupport::PeerProcess peer([&] { return one.device.receive(2); });
     const auto run = RunChild(ChildConsole::Terminal, [&] {
-        if (!EnterPrivateSystem(tree)) return 10;
+        if (!EnterPrivateSystem(one.tree)) return 10;
         QEV_UART_PARAMS params{};
         std::int32_t status = 9;
         HANDLE first = QEV_UART_Open(1, &params, &status);

@@ -124,17 +124,13 @@ TEST(BadInput, WriteCountsOutsideOneTo1023RaiseBeforeAnythingIsReadOrSent) {
 
 class BadInputInPrivateSystem : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
-        tree.addUsbSerial("ttyUSB0", {}, 0, testsupport::LeadingTo(device));
-    }
-    testsupport::PtyPair device;
-    testsupport::SysfsTree tree;
+    void SetUp() override { QEV_SKIP_WITHOUT_PRIVATE_SYSTEM(); }
+    testsupport::OnePortSystem one;
 };
 
 TEST_F(BadInputInPrivateSystem, PortNumbersNamingNoEntryAreRefused) {
     const auto run = RunChild(ChildConsole::Terminal, [&] {
-        if (!EnterPrivateSystem(tree)) return 10;
+        if (!EnterPrivateSystem(one.tree)) return 10;
         // One interface: every open appends one entry before it looks the number up, so
         // before the fourth call the table holds 3 entries and the call makes it 4.
         for (const std::int32_t number : {INT_MIN, -1, 0, 5, INT_MAX}) {
@@ -184,11 +180,11 @@ bool SameBlock(const DCB& a, const DCB& b) { return std::memcmp(&a, &b, sizeof a
 
 TEST_F(BadInputInPrivateSystem, LineSettingsNoDeviceTakesAreRefusedAndThePortStaysUsable) {
     const std::vector<BadSetting> cases = BadSettings();
-    testsupport::PeerProcess peer([&] { return device.receive(cases.size(), 240000); });
+    testsupport::PeerProcess peer([&] { return one.device.receive(cases.size(), 240000); });
     const auto run = RunChild(
         ChildConsole::Terminal,
         [&] {
-            if (!EnterPrivateSystem(tree)) return 10;
+            if (!EnterPrivateSystem(one.tree)) return 10;
             std::int32_t status = 9;
             QEV_UART_PARAMS params{};
             DCB before{};

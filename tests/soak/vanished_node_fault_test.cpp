@@ -44,11 +44,9 @@ constexpr char kFailedOpen[] =
 
 // Lists, takes away what `vanish` names inside the private system, then opens port 1.
 std::string ListVanishOpen(const std::vector<std::string>& vanish) {
-    testsupport::PtyPair device;
-    testsupport::SysfsTree tree;
-    tree.addUsbSerial("ttyUSB0", {}, 0, testsupport::LeadingTo(device));
+    testsupport::OnePortSystem one;
     const auto run = RunChild(ChildConsole::Terminal, [&] {
-        if (!EnterPrivateSystem(tree)) return 10;
+        if (!EnterPrivateSystem(one.tree)) return 10;
         std::int32_t status = 9;
         QEV_UART_List(&status);
         std::printf("list status %d\n", status);
