@@ -1,5 +1,7 @@
 // The operating-system seam: exactly the calls the library makes, with the Windows names and
-// signatures. One backend defines them: win32 (the real API), posix (termios, poll, sysfs) or
+// signatures, but for the four console writers, which stand for the runtime's standard output
+// (a formatted print or a stream write on Windows) and are named for what they write. One
+// backend defines them: win32 (the real API), posix (termios, poll, sysfs) or
 // the unit tests' fake. Each comment says what the library relies on.
 #pragma once
 
@@ -45,6 +47,7 @@ BOOL WriteFile(HANDLE port, const void* buffer, DWORD toWrite, DWORD* written, O
 // the reason (ERROR_OPERATION_ABORTED when the port was closed meanwhile).
 BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* transferred, BOOL wait);
 
+// Returns after at least the given time, however often a signal interrupts it; never early.
 void Sleep(DWORD milliseconds);
 
 // The process's standard stream; passed to SetConsoleMode without a test.
