@@ -62,6 +62,11 @@ class Console:
         with self._lock:
             return bytes(self._output).replace(b"\r\n", b"\n")
 
+    def raw_output(self):
+        """What the terminal showed so far, byte for byte."""
+        with self._lock:
+            return bytes(self._output)
+
     def errors(self):
         with self._lock:
             return bytes(self._errors)

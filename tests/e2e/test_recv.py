@@ -1,8 +1,10 @@
 """qev-uart recv: what the peer sends comes out, as text or as hexadecimal."""
 
 import os
+import re
 import subprocess
 import termios
+import time
 import unittest
 
 from e2e_case import OPEN_DONE, E2ECase
@@ -48,6 +50,22 @@ class Recv(E2ECase):
         sender = self.qev_uart("send", "1", "again")
         self.assertEqual(sender.finish(), 0, sender.output())
         self.assertEqual(line.peer_receive(5), b"again")
+
+    def test_timestamps_start_each_line_in_the_output_and_the_log(self):
+        line = self.one_usb_port()
+        scratch = self.scratch()
+        path, log = os.path.join(scratch, "received"), os.path.join(scratch, "log")
+        with open(path, "wb") as out:
+            console = self.qev_uart("recv", "1", "--timestamp", "--count", "8", "--log", log, stdout=out)
+        self.assert_waits_for(console, OPEN_DONE, stream="errors")
+        line.peer_send(b"ab\ncd\n")
+        time.sleep(1.5)
+        line.peer_send(b"e\n")
+        self.assertEqual(console.finish(), 0, console.errors())
+        stamp = rb"\[\d\d:\d\d:\d\d\.\d{3}\] "
+        for name in (path, log):
+            with open(name, "rb") as f:
+                self.assertRegex(f.read(), re.compile(b"^" + stamp + b"ab\n" + stamp + b"cd\n" + stamp + b"e\n$"))
 
     def test_redirected_output_holds_the_received_bytes_only(self):
         data = bytes(range(256)) * 4  # every byte value, LF and CR unchanged

@@ -37,14 +37,19 @@ class Term(E2ECase):
         self.assertEqual(line.peer_receive(1, timeout=0.5), b"", "Ctrl-] is not sent")
         self.assert_modes_restored(console)
 
-    def test_ctrl_c_interrupts_it_and_the_terminal_is_restored(self):
+    def test_ctrl_c_ctrl_backslash_and_ctrl_z_go_to_the_device_and_a_signal_from_outside_interrupts(self):
         line = self.one_usb_port()
         console = self.qev_uart("term", "1")
         self.assert_waits_for(console, READY, stream="errors")
-        console.type(b"\x03")
+        # Right after a write too, which sets the terminal's signal keys on again.
+        console.type(b"a")
+        console.type(b"\x03\x1c\x1a\x13\x11")
+        self.assertEqual(line.peer_receive(6), b"a\x03\x1c\x1a\x13\x11")
+        console.type(b"k")
+        self.assertEqual(line.peer_receive(1), b"k", "the session goes on")
+        console.process.send_signal(signal.SIGINT)
         self.assertEqual(console.finish(), 130, console.errors())
         self.assert_modes_restored(console)
-        self.assertEqual(line.peer_receive(1, timeout=0.5), b"", "Ctrl-C is not sent")
 
     def test_termination_and_hang_up_restore_the_terminal_and_exit_as_the_shell_tells_them(self):
         for command in ("term", "recv"):
@@ -74,6 +79,7 @@ class Term(E2ECase):
                 line.hang_up()
                 self.assert_waits_for(console, b"qev-uart: port 1 (/dev/ttyUSB0) was disconnected; waiting for it "
                                       b"to come back (Ctrl-C gives up)\n", stream="errors")
+                self.assertTrue(console.output().endswith(b"first\n"), "the status line starts a line of its own")
                 tree = fresh_tree()
                 time.sleep(0.6)
                 again = self.new_line()
@@ -85,8 +91,11 @@ class Term(E2ECase):
                 if command == "term":
                     console.type(b"k")
                     self.assertEqual(again.peer_receive(1), b"k")
-                console.type(b"\x03")
-                self.assertEqual(console.finish(), 130, console.errors())
+                    console.type(b"\x1d")
+                    self.assertEqual(console.finish(), 0, console.errors())
+                else:
+                    console.type(b"\x03")
+                    self.assertEqual(console.finish(), 130, console.errors())
                 self.assert_modes_restored(console)
 
     def test_with_wait_the_port_named_is_opened_whatever_else_was_listed_meanwhile(self):
@@ -115,8 +124,18 @@ class Term(E2ECase):
                         console.type(b"k")
                         self.assertEqual(line.peer_receive(1), b"k")
                     self.assertEqual(other.peer_receive(1, timeout=0.5), b"", "the other port was written to")
-                    console.type(b"\x03")
-                    self.assertEqual(console.finish(), 130, console.errors())
+                    console.type(b"\x1d" if command == "term" else b"\x03")
+                    self.assertEqual(console.finish(), 0 if command == "term" else 130, console.errors())
+
+    def test_in_term_ctrl_c_gives_up_the_wait_for_a_port_that_went(self):
+        line = self.one_usb_port()
+        console = self.qev_uart("term", "1", "--wait")
+        self.assert_waits_for(console, READY, stream="errors")
+        line.hang_up()
+        self.assert_waits_for(console, b"waiting for it to come back (Ctrl-C gives up)", stream="errors")
+        console.type(b"\x03")
+        self.assertEqual(console.finish(), 130, console.errors())
+        self.assert_modes_restored(console)
 
     def test_the_session_log_holds_what_came_and_with_log_sent_what_went(self):
         for options, logged in (([], b"from peer"), (["--log-sent"], b"from peer" b"typed")):
@@ -151,9 +170,11 @@ class Term(E2ECase):
         self.assert_waits_for(console, b"what is sent is shown", stream="errors")
         console.type(b"seen")
         self.assertEqual(line.peer_receive(4), b"seen")
-        self.assert_waits_for(console, b"plainseen")
+        # The status line ended the line that "plain" left open.
+        self.assert_waits_for(console, b"plain\nseen")
         console.type(b"\x14h")
-        for key in (b"  v ", b"  f ", b"  s ", b"  x ", b"  e ", b"  q ", b"  h ", b"Ctrl-T  send Ctrl-T", b"Ctrl-\\"):
+        for key in (b"  v ", b"  f ", b"  s ", b"  g d ", b"  p d ", b"  x ", b"  e ", b"  t ", b"  q ", b"  h ",
+                    b"Ctrl-T  send Ctrl-T", b"A break cannot be sent"):
             self.assert_waits_for(console, key, stream="errors")
         console.type(b"\x1d")
         self.assertEqual(console.finish(), 0, console.errors())
@@ -189,8 +210,53 @@ class Term(E2ECase):
         console.type(b"\x1d")
         self.assertEqual(console.finish(), 0, console.errors())
 
-    def test_ctrl_backslash_and_ctrl_t_q_quit_after_sending_what_was_typed_before(self):
-        for keys in (b"ab\x1c", b"ab\x14q"):
+    def test_with_quiet_the_menu_still_says_what_the_settings_are_now(self):
+        line = self.one_usb_port()
+        console = self.qev_uart("term", "1", "-q", "--baud", "57600")
+        self.assert_waits_for(console, READY, stream="errors")
+        console.type(b"\x14s")
+        self.assert_waits_for(console, b"line settings (as on the command line", stream="errors")
+        console.type(b"--baud 9600 --stop 2\r")
+        self.assert_waits_for(console, b"qev-uart: the line settings are now --baud 9600 --stop 2, over 115200 8N1 "
+                              b"without flow control\n", stream="errors")
+        self.assertEqual(line.device_speed(), 9600)
+        self.assertNotIn(OPEN_DONE, console.output(), "-q leaves the library's lines out")
+        console.type(b"\x1d")
+        self.assertEqual(console.finish(), 0, console.errors())
+
+    def test_the_menu_sets_dtr_and_rts_by_opening_the_port_again_and_says_when_the_port_refuses(self):
+        # A pseudo-terminal has no modem lines, so it refuses every level: the guest's real
+        # drivers show the levels set.
+        for keys, refused in ((b"\x14gd", b"--dtr off"), (b"\x14pr", b"--rts off")):
+            with self.subTest(keys=keys):
+                self.tree = self.tree_again()
+                line = self.one_usb_port()
+                console = self.qev_uart("term", "1")
+                self.assert_waits_for(console, READY, stream="errors")
+                console.type(keys)
+                self.assert_waits_for(console, b"it does not take " + refused, stream="errors")
+                self.assert_waits_for(console, b"qev-uart: the session goes on with the settings it had\n",
+                                      stream="errors")
+                self.assertNotIn(b" is on (high)", console.errors())
+                self.assertEqual(console.output().count(b"Opening port"), 2, "opened again as it was")
+                console.type(b"k")
+                self.assertEqual(line.peer_receive(1), b"k", "the session goes on")
+                console.type(b"\x1d")
+                self.assertEqual(console.finish(), 0, console.errors())
+
+    def test_rts_under_hardware_flow_control_is_not_set_by_hand(self):
+        self.one_usb_port()
+        console = self.qev_uart("term", "1", "--rtscts", "on")
+        self.assert_waits_for(console, READY, stream="errors")
+        console.type(b"\x14gr")
+        self.assert_waits_for(console, b"RTS is the RTS/CTS flow control's (--rtscts on) and cannot be set by hand",
+                              stream="errors")
+        console.type(b"\x1d")
+        self.assertEqual(console.finish(), 0, console.errors())
+        self.assertEqual(console.output().count(b"Opening port"), 1)
+
+    def test_ctrl_right_bracket_and_ctrl_t_q_quit_after_sending_what_was_typed_before(self):
+        for keys in (b"ab\x1d", b"ab\x14q"):
             with self.subTest(keys=keys):
                 self.tree = self.tree_again()
                 line = self.one_usb_port()
@@ -258,19 +324,14 @@ class Term(E2ECase):
             time.sleep(0.02)
         self.assertTrue(check(console.modes_now()), what)
 
-    def test_the_menu_key_sends_the_next_key_as_it_is_even_ctrl_c(self):
+    def test_the_menu_key_sends_the_next_key_as_it_is_even_the_quit_key(self):
         line = self.one_usb_port()
         console = self.qev_uart("term", "1")
         self.assert_waits_for(console, READY, stream="errors")
         console.type(b"\x14v")
         self.assert_waits_for(console, b"the next key goes out as it is", stream="errors")
-        self.wait_for_modes(console, lambda m: not m[3] & termios.ISIG, "Ctrl-C is still a signal")
-        console.type(b"\x03")
-        self.assertEqual(line.peer_receive(1), b"\x03")
-        # After it, Ctrl-] quits again, and the session ends in order.
-        self.wait_for_modes(console, lambda m: m[3] & termios.ISIG, "Ctrl-C did not become a signal again")
-        console.type(b"\x14h")
-        self.assert_waits_for(console, b"send a file", stream="errors")
+        console.type(b"\x1d")
+        self.assertEqual(line.peer_receive(1), b"\x1d")
         console.type(b"\x1d")
         self.assertEqual(console.finish(), 0, console.errors())
         self.assert_modes_restored(console)

@@ -85,6 +85,11 @@ TEST(CommandLine, ReadsTheOptionsBesidesTheSettings) {
     EXPECT_EQ(Parsed({"term", "1", "--eol", "cr"}).lineEnd, LineEnd::Cr);
     EXPECT_EQ(Parsed({"term", "1"}).lineEnd, LineEnd::AsTyped);
     EXPECT_TRUE(Parsed({"term", "1", "--echo"}).echo);
+    for (const std::string_view command : {"term", "recv"}) {
+        EXPECT_TRUE(Parsed({command, "1", "--timestamp"}).timestamps) << command;
+    }
+    const CharMap map = Parsed({"term", "1", "--map", "icrnl,ODELBS"}).map;
+    EXPECT_TRUE(map.icrnl && map.odelbs && map.inlcrnl && !map.ocrnl);
     EXPECT_EQ(Parsed({"--version"}).action, Action::ProgramVersion);
 }
 
@@ -129,6 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{{"--version", "x"}, "", "--version takes nothing"},
                     BadLine{{"send", "1", "x", "--hex"}, "send", "unknown option '--hex'"},
                     BadLine{{"term", "1", "--count", "3"}, "term", "unknown option '--count'"},
+                    BadLine{{"recv", "1", "--map", "ICRNL"}, "recv", "unknown option '--map'"},
+                    BadLine{{"term", "1", "--map", "ICRNL,,OCRNL"}, "term", "not ''"},
+                    BadLine{{"term", "1", "--map=CRLF"}, "term", "--map takes flags of ICRNL, IGNCR"},
                     BadLine{{"recv", "1", "--count", "0"}, "recv", "--count takes"},
                     BadLine{{"recv", "1", "--count", "many"}, "recv", "not 'many'"},
                     BadLine{{"recv", "1", "--count"}, "recv", "--count needs a value"},

@@ -27,7 +27,9 @@ TEST(Help, EachCommandsHelpStartsWithItsUsageAndTellsWhatItNeeds) {
     EXPECT_TRUE(Has(HelpText("term"), "Ctrl-T"));
     EXPECT_TRUE(Has(HelpText("list"), "--json"));
     EXPECT_TRUE(Has(HelpText("term"), "terminal on standard input and standard output"));
-    EXPECT_TRUE(Has(HelpText("term"), "Ctrl-], Ctrl-\\ or Ctrl-T q"));
+    EXPECT_TRUE(Has(HelpText("term"), "Ctrl-T q ends the session"));
+    EXPECT_TRUE(Has(HelpText("term"), "Ctrl-C, Ctrl-\\, Ctrl-Z"));
+    EXPECT_TRUE(Has(TermMenuText(), "A break cannot be sent"));
     EXPECT_TRUE(Has(HelpText("term"), "Ctrl-J"));
     EXPECT_TRUE(Has(HelpText("recv"), "--keep"));
     for (const char* option : {"--count N", "--until TEXT", "--timeout S"}) EXPECT_TRUE(Has(HelpText("ask"), option));

@@ -18,10 +18,12 @@ std::vector<std::string> Events(TermKeys& keys, std::string_view typed) {
                 break;
             case Kind::Quit: out.push_back("quit"); break;
             case Kind::Literally: out.push_back("literally"); break;
-            case Kind::LiteralTaken: out.push_back("taken"); break;
             case Kind::SendFile: out.push_back("file"); break;
             case Kind::ToggleHex: out.push_back("hex"); break;
             case Kind::ToggleEcho: out.push_back("echo"); break;
+            case Kind::ToggleTimestamps: out.push_back("stamps"); break;
+            case Kind::ToggleLine: out.push_back(e.line == ModemLine::Dtr ? "toggle:dtr" : "toggle:rts"); break;
+            case Kind::PulseLine: out.push_back(e.line == ModemLine::Dtr ? "pulse:dtr" : "pulse:rts"); break;
             case Kind::Settings: out.push_back("settings"); break;
             case Kind::Help: out.push_back("help"); break;
             case Kind::UnknownMenuKey: out.push_back("unknown:" + e.text); break;
@@ -64,28 +66,31 @@ INSTANTIATE_TEST_SUITE_P(
                 "cd"},
                {"send:ab", "echo:ab", "quit"}},
         Typing{LineEnd::AsTyped,
-               {"ab\x1c"
-                "cd"},
-               {"send:ab", "echo:ab", "quit"}},
-        Typing{LineEnd::AsTyped,
                {"ab\x14q"
                 "cd"},
                {"send:ab", "echo:ab", "quit"}},
-        // Ctrl-T v: the next key goes out as it is, Ctrl-C and the quit key too.
+        // Ctrl-C, Ctrl-\, Ctrl-Z, Ctrl-S and Ctrl-Q are the device's keys.
+        Typing{LineEnd::AsTyped, {"\x03\x1c\x1a\x13\x11"}, {"send:\x03\x1c\x1a\x13\x11", "echo:\x03\x1c\x1a\x13\x11"}},
+        // Ctrl-T v: the next key goes out as it is, the quit key too.
         Typing{LineEnd::AsTyped,
-               {"a\x14v", "\x03", "b"},
-               {"send:a", "echo:a", "literally", "send:\x03", "echo:\x03", "taken", "send:b", "echo:b"}},
-        Typing{LineEnd::AsTyped, {"\x14\x16\x1d"}, {"literally", "send:\x1d", "echo:\x1d", "taken"}},
+               {"a\x14v", "\x1d", "b"},
+               {"send:a", "echo:a", "literally", "send:\x1d", "echo:\x1d", "send:b", "echo:b"}},
+        Typing{LineEnd::AsTyped, {"\x14\x16\x1d"}, {"literally", "send:\x1d", "echo:\x1d"}},
         // A literal Enter is not made a line end.
-        Typing{LineEnd::CrLf, {"\x14v\r"}, {"literally", "send:\r", "echo:\r", "taken"}},
+        Typing{LineEnd::CrLf, {"\x14v\r"}, {"literally", "send:\r", "echo:\r"}},
+        // Ctrl-T g and p wait for the line's key, in the same read or the next.
+        Typing{LineEnd::AsTyped,
+               {"\x14gd\x14G", "R\x14pr\x14\x10\x04"},
+               {"toggle:dtr", "toggle:rts", "pulse:rts", "pulse:dtr"}},
+        Typing{LineEnd::AsTyped, {"\x14gx!"}, {"unknown:x", "send:!", "echo:!"}},
         Typing{LineEnd::AsTyped,
                {"\x14"
                 "f"},
                {"file"}},
         Typing{LineEnd::AsTyped,
                {"\x14x\x14"
-                "e\x14s\x14\x18"},
-               {"hex", "echo", "settings", "hex"}},
+                "e\x14s\x14\x18\x14t"},
+               {"hex", "echo", "settings", "hex", "stamps"}},
         Typing{LineEnd::AsTyped, {"\x14", "h", "\x14?"}, {"help", "help"}},
         Typing{LineEnd::AsTyped, {"\x14\x14"}, {"send:\x14", "echo:\x14"}},
         Typing{LineEnd::AsTyped, {"\x14z"}, {"unknown:z"}},

@@ -2,7 +2,9 @@
 
 #include "core/hex_dump.h"
 #include "core/reply_end.h"
+#include "core/timestamps.h"
 #include "core/unicode.h"
+#include "io/local_time.h"
 #include "io/print.h"
 #include "io/session_log.h"
 #include "library/lasting_port.h"
@@ -10,6 +12,7 @@
 #include "platform/terminal.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -36,6 +39,13 @@ int RunRecv(const Command& command) {
         return 1;
     }
     HexDump hex;
+    LineStamper shownStamps;
+    LineStamper loggedStamps;
+    // Tells the display of status lines where its line stands; a redirected output is data.
+    const auto show = [&terminal, redirected](std::string_view shown) {
+        if (!redirected) NoteShown(shown);
+        return terminal.WriteData(shown);
+    };
     ReplyEnd end(command.count, std::nullopt);
     bool written = true;
     while (written && !interrupt.Interrupted() && !end.Reached()) {
@@ -51,10 +61,13 @@ int RunRecv(const Command& command) {
         }
         const std::string_view piece(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         const std::size_t take = end.Take(piece);
-        log.Write(piece.substr(0, take));
-        written = terminal.WriteData(command.hex ? hex.Feed(bytes.data(), take) : std::string(piece.substr(0, take)));
+        if (take == 0) continue;
+        const std::string stamp = command.timestamps ? TimestampNow() : std::string();
+        log.Write(loggedStamps.Feed(piece.substr(0, take), stamp));
+        written = show(
+            shownStamps.Feed(command.hex ? hex.Feed(bytes.data(), take) : std::string(piece.substr(0, take)), stamp));
     }
-    if (command.hex && written) written = terminal.WriteData(hex.Finish());
+    if (command.hex && written) written = show(hex.Finish());
     if (!written) {
         PrintError("the received bytes could not be written to standard output");
         return 1;

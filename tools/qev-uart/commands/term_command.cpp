@@ -1,5 +1,6 @@
 #include "commands/commands.h"
 
+#include "core/char_map.h"
 #include "core/failure_words.h"
 #include "core/help.h"
 #include "core/line_settings.h"
@@ -14,8 +15,11 @@
 #include "platform/streams.h"
 #include "platform/terminal.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 
 namespace host {
 namespace {
@@ -25,7 +29,7 @@ constexpr int kKeyWaitMs = 100;  // how soon a failed read or an interrupt is no
 // The file the user names after Ctrl-T f, sent whole (and logged, with `sentLog`).
 void SendFile(HANDLE handle, const InterruptHandler& interrupt, SessionLog* sentLog) {
     PrintErrorText("qev-uart: file to send: ");
-    const std::optional<std::string> name = ReadTypedLine([&interrupt] { return interrupt.Interrupted(); });
+    const std::optional<std::string> name = ReadTypedLine([&interrupt] { return interrupt.Interrupted(); }, PrintOut);
     if (!name || name->empty()) {
         PrintError("no file sent");
         return;
@@ -44,7 +48,7 @@ void SendFile(HANDLE handle, const InterruptHandler& interrupt, SessionLog* sent
 // given or they cannot be taken.
 std::optional<LineSettings> AskForSettings(const LineSettings& settings, const InterruptHandler& interrupt) {
     PrintErrorText("qev-uart: line settings (as on the command line; Enter alone keeps them): ");
-    const std::optional<std::string> line = ReadTypedLine([&interrupt] { return interrupt.Interrupted(); });
+    const std::optional<std::string> line = ReadTypedLine([&interrupt] { return interrupt.Interrupted(); }, PrintOut);
     if (!line || line->find_first_not_of(' ') == std::string::npos) {
         PrintError("the settings stay as they are");
         return std::nullopt;
@@ -58,6 +62,50 @@ std::optional<LineSettings> AskForSettings(const LineSettings& settings, const I
     }
     return next;
 }
+
+// The words for the settings the port is open with now, which the library's lines (left out
+// with --quiet) show only in part.
+std::string SettingsWords(const LineSettings& settings, bool keep) {
+    std::string given;
+    for (const auto& [option, value] : settings.Given()) given += (given.empty() ? "" : " ") + option + " " + value;
+    const std::string base = keep ? "the port's own settings" : "115200 8N1 without flow control";
+    if (given.empty()) return "the line settings are now " + base;
+    return "the line settings are now " + given + ", over " + base;
+}
+
+std::string_view LineName(ModemLine line) { return line == ModemLine::Dtr ? "DTR" : "RTS"; }
+std::string_view LineOption(ModemLine line) { return line == ModemLine::Dtr ? "--dtr" : "--rts"; }
+
+// The level of `line` under `settings`: low only where it is set off.
+bool LineHigh(const LineSettings& settings, ModemLine line) {
+    for (const auto& [option, value] : settings.Given()) {
+        if (option == LineOption(line)) return value != "off";
+    }
+    return true;
+}
+
+// A change of settings that opens the port again: what to ask for, and what to say once the
+// port has taken it.
+struct Change {
+    LineSettings settings;
+    std::string done;  // empty: the settings' own words
+};
+
+// `settings` with `line` set to its other level; none when it cannot be set by hand.
+std::optional<Change> LineFlipped(const LineSettings& settings, ModemLine line) {
+    Change change{settings, {}};
+    const bool high = !LineHigh(settings, line);
+    change.settings.Take(LineOption(line), high ? "on" : "off");
+    if (change.settings.Conflict()) {
+        PrintError(std::string(LineName(line)) +
+                   " is the RTS/CTS flow control's (--rtscts on) and cannot be set by hand; it stays as it is");
+        return std::nullopt;
+    }
+    change.done = std::string(LineName(line)) + (high ? " is on (high)" : " is off (low)");
+    return change;
+}
+
+constexpr auto kPulse = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -79,24 +127,28 @@ int RunTerm(const Command& command) {
     const InterruptHandler interrupt([&port] { port.Close(); });
     const auto stop = [&interrupt] { return interrupt.Interrupted(); };
     if (!port.Open(stop)) return interrupt.Interrupted() ? interrupt.ExitStatus() : 1;
+    // Before the keys are taken, whose mode on the same terminal keeps the display's.
+    ShowLineFeedsAsTheyCome();
     if (!TakeKeysOneByOne()) {
         PrintError("term needs a terminal on standard input");
         return 1;
     }
     PrintError("connected to " + port.Port().Name() +
-               "; Ctrl-] quits, Ctrl-T h shows the menu; received text comes "
-               "in bursts, once a second");
+               "; Ctrl-] quits, Ctrl-T h shows the menu; received text comes in bursts, once a "
+               "second, so a key's echo takes about a second");
     TermKeys keys(command.lineEnd);
     LineSettings settings;
     for (const auto& [option, value] : command.settings) settings.Take(option, value);
     bool echo = command.echo;
     bool hex = false;
+    bool stamps = command.timestamps;
     for (;;) {
         std::optional<std::string> failure;
-        std::optional<LineSettings> asked;  // to open the port again with
+        std::optional<Change> asked;  // to open the port again with
+        std::optional<Change> pulse;  // and then again with this, a moment later
         {
             // Gone before the port is opened again: its Stop() closes the port it was given.
-            PortPrinter printer(port.Port(), &log, hex);
+            PortPrinter printer(port.Port(), &log, command.map, hex, stamps);
             std::string typed;
             bool quit = false;
             while (!quit && !asked && !printer.Finished() && !interrupt.Interrupted()) {
@@ -108,17 +160,15 @@ int RunTerm(const Command& command) {
                         // question, are dropped rather than sent at the old settings.
                         if (asked) break;
                         switch (event.kind) {
-                            case KeyEvent::Kind::Send:
-                                WriteText(port.Port().Get(), event.text);
-                                if (command.logSent) log.Write(event.text);
+                            case KeyEvent::Kind::Send: {
+                                const std::string sent = MapSent(event.text, command.map);
+                                WriteText(port.Port().Get(), sent);
+                                if (command.logSent) log.Write(sent);
                                 if (echo) PrintOut(event.echo);
                                 break;
+                            }
                             case KeyEvent::Kind::Quit: quit = true; break;
-                            case KeyEvent::Kind::Literally:
-                                TakeNextKeyLiterally();
-                                PrintError("the next key goes out as it is");
-                                break;
-                            case KeyEvent::Kind::LiteralTaken: TakeKeysOneByOne(); break;
+                            case KeyEvent::Kind::Literally: PrintError("the next key goes out as it is"); break;
                             case KeyEvent::Kind::SendFile:
                                 SendFile(port.Port().Get(), interrupt, command.logSent ? &log : nullptr);
                                 break;
@@ -131,7 +181,25 @@ int RunTerm(const Command& command) {
                                 echo = !echo;
                                 PrintError(echo ? "what is sent is shown" : "what is sent is no longer shown");
                                 break;
-                            case KeyEvent::Kind::Settings: asked = AskForSettings(settings, interrupt); break;
+                            case KeyEvent::Kind::ToggleTimestamps:
+                                stamps = !stamps;
+                                printer.ShowStamps(stamps);
+                                PrintError(stamps ? "received lines start with the time"
+                                                  : "received lines no longer start with the time");
+                                break;
+                            case KeyEvent::Kind::ToggleLine: asked = LineFlipped(settings, event.line); break;
+                            case KeyEvent::Kind::PulseLine:
+                                asked = LineFlipped(settings, event.line);
+                                if (asked) {
+                                    pulse = LineFlipped(asked->settings, event.line);
+                                    pulse->done += " again, after " + std::to_string(kPulse.count()) + " ms";
+                                }
+                                break;
+                            case KeyEvent::Kind::Settings:
+                                if (std::optional<LineSettings> given = AskForSettings(settings, interrupt)) {
+                                    asked = Change{*given, {}};
+                                }
+                                break;
                             case KeyEvent::Kind::Help: PrintErrorText(TermMenuText()); break;
                             case KeyEvent::Kind::UnknownMenuKey:
                                 PrintError("Ctrl-T is not followed by that key; Ctrl-T h shows the menu");
@@ -150,9 +218,15 @@ int RunTerm(const Command& command) {
         }
         if (interrupt.Interrupted()) return interrupt.ExitStatus();
         if (asked && !failure) {
-            const LastingPort::Reconfigured done = port.Reconfigure(*asked);
-            if (done == LastingPort::Reconfigured::Lost) return 1;
-            if (done == LastingPort::Reconfigured::Taken) settings = *asked;
+            for (const std::optional<Change>* step : {&asked, &pulse}) {
+                if (!*step) continue;
+                if (step == &pulse) std::this_thread::sleep_for(kPulse);
+                const LastingPort::Reconfigured done = port.Reconfigure((*step)->settings);
+                if (done == LastingPort::Reconfigured::Lost) return 1;
+                if (done != LastingPort::Reconfigured::Taken) break;
+                settings = (*step)->settings;
+                PrintError((*step)->done.empty() ? SettingsWords(settings, command.keep) : (*step)->done);
+            }
             continue;
         }
         if (!failure) {
@@ -162,7 +236,9 @@ int RunTerm(const Command& command) {
             }
             return 0;
         }
-        if (port.Reopen(*failure, stop)) continue;
+        // No key goes anywhere while the port is waited for: Ctrl-C gives up the wait.
+        GiveKeysBack();
+        if (port.Reopen(*failure, stop) && TakeKeysOneByOne()) continue;
         if (interrupt.Interrupted()) return interrupt.ExitStatus();
         PrintError(LibraryErrorWords(*failure));
         return 1;

@@ -23,7 +23,8 @@ const OptionName kOptionNames[] = {
     {"--quiet", "-q", kQuiet, false}, {"--file", "", kFile, true},         {"--json", "", kJson, false},
     {"--eol", "", kEol, true},        {"--echo", "", kEcho, false},        {"--keep", "", kKeep, false},
     {"--wait", "", kWait, false},     {"--until", "", kUntil, true},       {"--timeout", "", kTimeout, true},
-    {"--log", "", kLog, true},        {"--log-sent", "", kLogSent, false},
+    {"--log", "", kLog, true},        {"--log-sent", "", kLogSent, false}, {"--timestamp", "", kTimestamp, false},
+    {"--map", "", kMap, true},
 };
 
 // list -v asks for details; the other commands' -v for the library's lines.
@@ -90,6 +91,7 @@ std::optional<std::string> TakeValue(Command& command, Option option, std::strin
             if (value.empty()) return std::string("--log needs the name of a file");
             command.log = std::string(value);
             return std::nullopt;
+        case kMap: return TakeCharMap(value, command.map);
         case kEol:
             if (value == "cr") command.lineEnd = LineEnd::Cr;
             else if (value == "lf") command.lineEnd = LineEnd::Lf;
@@ -111,6 +113,7 @@ void TakeFlag(Command& command, Option option) {
         case kKeep: command.keep = true; break;
         case kWait: command.wait = true; break;
         case kLogSent: command.logSent = true; break;
+        case kTimestamp: command.timestamps = true; break;
         default: break;
     }
 }

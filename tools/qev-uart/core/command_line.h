@@ -2,6 +2,7 @@
 #pragma once
 
 #include "QEV_SDK_Uart.h"
+#include "core/char_map.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,8 @@ struct Command {
     bool json = false;  // List: as JSON, details included
     LineEnd lineEnd = LineEnd::AsTyped;  // Term
     bool echo = false;  // Term: show what is sent
+    CharMap map;  // Term: what becomes of CR, LF and DEL
+    bool timestamps = false;  // Recv, Term: the time before each received line
     std::optional<std::string> until;  // Ask: the reply ends with this
     std::optional<std::uint64_t> timeoutSeconds;  // Ask: how long the reply may take
     std::optional<std::string> log;  // Recv, Term: the session log's file

@@ -24,6 +24,8 @@ enum Option : unsigned {
     kLogSent = 1u << 12,
     kUntil = 1u << 13,
     kTimeout = 1u << 14,
+    kTimestamp = 1u << 15,
+    kMap = 1u << 16,
 };
 
 struct CommandShape {
@@ -77,12 +79,15 @@ inline constexpr CommandShape kCommands[] = {
      "  --hex          print the reply as hexadecimal, 16 bytes to a line\n",
      true, true, true, kVerbose | kQuiet | kFile | kKeep | kHex | kCount | kUntil | kTimeout},
     {"recv", "recv PORT", "print what a port receives",
-     "usage: qev-uart recv PORT [--count N] [--hex] [--wait] [--log FILE] [SETTINGS]\n",
+     "usage: qev-uart recv PORT [--count N] [--hex] [--timestamp] [--wait] [--log FILE] [SETTINGS]\n",
      "Opens PORT and prints what it receives, as it arrives, until N bytes have arrived or,\n"
      "without --count, until interrupted: Ctrl-C closes the port and ends it with exit\n"
      "status 130.\n"
      "  --count N   stop after N bytes; bytes beyond the Nth are not printed\n"
      "  --hex       print bytes as hexadecimal, 16 to a line, instead of as text\n"
+     "  --timestamp put the local time, [14:03:27.045], before each line received, in the\n"
+     "              output and the log (the time the read that brought its first byte ended:\n"
+     "              the library hands over a read one second after it starts)\n"
      "  --wait      wait for PORT while it is not there, and for it to come back after an\n"
      "              unplug (by its path), saying so each time; Ctrl-C gives up\n"
      "  --log FILE  also append the received bytes to FILE, as they come\n"
@@ -90,25 +95,34 @@ inline constexpr CommandShape kCommands[] = {
      "1 KiB/s) come in, whatever the baud rate.\n"
      "With standard output redirected (recv 1 > file, recv 1 | cmd) it holds the received\n"
      "bytes only; the library's lines go to standard error.\n",
-     true, false, true, kVerbose | kQuiet | kHex | kCount | kKeep | kWait | kLog},
+     true, false, true, kVerbose | kQuiet | kHex | kCount | kKeep | kWait | kLog | kTimestamp},
     {"term", "term PORT", "type to a port and see what it sends back",
-     "usage: qev-uart term PORT [--eol cr|lf|crlf] [--echo] [--wait] [--log FILE [--log-sent]]\n"
-     "                          [SETTINGS]\n",
+     "usage: qev-uart term PORT [--eol cr|lf|crlf] [--map FLAGS] [--echo] [--timestamp] [--wait]\n"
+     "                          [--log FILE [--log-sent]] [SETTINGS]\n",
      "Opens PORT and connects the terminal to it: every key goes out to the port as it is\n"
-     "typed, and what the port sends is printed as it arrives, in bursts once a second (the\n"
-     "library pauses one second after each read: about 1 KiB/s). Ctrl-], Ctrl-\\ or Ctrl-T q\n"
-     "ends the session, after sending what was typed before; Ctrl-C interrupts it, with exit\n"
-     "status 130. Ctrl-T opens a menu: hex view (x), local echo (e), line settings (s), send a\n"
+     "typed, Ctrl-C, Ctrl-\\, Ctrl-Z, Ctrl-S and Ctrl-Q too, and what the port sends is shown\n"
+     "as it arrives, in bursts once a second (the library pauses one second after each read:\n"
+     "about 1 KiB/s, and a key's echo from the device takes about a second). Ctrl-] or\n"
+     "Ctrl-T q ends the session, after sending what was typed before; a signal from outside\n"
+     "ends it with the exit status that tells it (130 for SIGINT). Ctrl-T opens a menu: hex\n"
+     "view (x), local echo (e), timestamps (t), DTR and RTS (g, p), line settings (s), send a\n"
      "file (f), send the next key as it is (v), quit (q); Ctrl-T h lists its keys.\n"
      "  --eol cr|lf|crlf   what Enter sends (without it, CR, as the terminal gives it); Ctrl-J\n"
      "                     sends LF whatever --eol says\n"
+     "  --map FLAGS        what becomes of CR, LF and DEL, flags separated by commas: shown,\n"
+     "                     ICRNL (CR as a line end), IGNCR (CR not shown), INLCR (LF as CR),\n"
+     "                     NOINLCRNL (LF as a bare line feed, not CR LF: Linux only); sent,\n"
+     "                     after --eol, OCRNL (CR as LF), ONLCRNL (LF as CR LF), ODELBS (DEL,\n"
+     "                     the Backspace key, as BS). The log keeps the bytes as they came\n"
      "  --echo             show what is sent\n"
+     "  --timestamp        put the local time, [14:03:27.045], before each line received, on\n"
+     "                     the display and in the log\n"
      "  --wait             wait for PORT while it is not there, and for it to come back after\n"
      "                     an unplug (by its path), saying so each time; Ctrl-C gives up\n"
      "  --log FILE         append what the port sends to FILE, byte for byte, as it comes\n"
      "  --log-sent         and what is sent to it too, in the order it goes out\n"
      "Needs a terminal on standard input and standard output.\n",
-     true, false, true, kVerbose | kQuiet | kEol | kEcho | kKeep | kWait | kLog | kLogSent},
+     true, false, true, kVerbose | kQuiet | kEol | kEcho | kKeep | kWait | kLog | kLogSent | kTimestamp | kMap},
 };
 
 // The row of the command called `name`; null when there is none.

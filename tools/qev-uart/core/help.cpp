@@ -87,16 +87,23 @@ std::string HelpText(std::string_view command) {
 
 std::string TermMenuText() {
     return "qev-uart: Ctrl-T, then:\n"
-           "  v     send the next key as it is (Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q, Ctrl-] too)\n"
+           "  v     send the next key as it is (Ctrl-] too)\n"
            "  f     send a file (its name is asked for; Ctrl-C cancels the question)\n"
            "  s     change the line settings, written as on the command line (--baud 9600\n"
            "        --parity even): the port is opened again with them\n"
+           "  g d   set DTR to its other level, g r RTS: the port is opened again with it, as\n"
+           "        nothing else can set a line through the library\n"
+           "  p d   pulse DTR (its other level for 100 ms, then back: a board's reset), p r RTS\n"
            "  x     show what is received as hexadecimal, or as text again\n"
            "  e     show what is sent (local echo), or no longer\n"
+           "  t     put the time before each received line, or no longer\n"
            "  q     quit\n"
            "  h     show this menu\n"
            "  Ctrl-T  send Ctrl-T\n"
-           "Ctrl-] and Ctrl-\\ quit too; Ctrl-C interrupts the session (exit status 130).\n";
+           "Ctrl-] quits too; every other key goes to the port, Ctrl-C, Ctrl-\\ and Ctrl-Z too.\n"
+           "A break cannot be sent: the library has no call for it.\n"
+           "What the port sends comes once a second (the library pauses a second after each\n"
+           "read), so a key's echo takes about a second.\n";
 }
 
 std::string UsageText(std::string_view command) {

@@ -40,6 +40,38 @@ void TermKeys::Flush(std::vector<KeyEvent>& events) {
     echo_.clear();
 }
 
+bool TermKeys::Menu(char key, std::vector<KeyEvent>& events) {
+    state_ = State::Keys;
+    if (key == kMenuKey) {
+        Take(key);
+    } else if (IsMenuCommand(key, 'v')) {
+        events.push_back({KeyEvent::Kind::Literally, {}, {}});
+        state_ = State::Literal;
+    } else if (IsMenuCommand(key, 'f')) {
+        events.push_back({KeyEvent::Kind::SendFile, {}, {}});
+    } else if (IsMenuCommand(key, 'x')) {
+        events.push_back({KeyEvent::Kind::ToggleHex, {}, {}});
+    } else if (IsMenuCommand(key, 'e')) {
+        events.push_back({KeyEvent::Kind::ToggleEcho, {}, {}});
+    } else if (IsMenuCommand(key, 't')) {
+        events.push_back({KeyEvent::Kind::ToggleTimestamps, {}, {}});
+    } else if (IsMenuCommand(key, 'g')) {
+        state_ = State::Toggle;
+    } else if (IsMenuCommand(key, 'p')) {
+        state_ = State::Pulse;
+    } else if (IsMenuCommand(key, 's')) {
+        events.push_back({KeyEvent::Kind::Settings, {}, {}});
+    } else if (IsMenuCommand(key, 'q')) {
+        events.push_back({KeyEvent::Kind::Quit, {}, {}});
+        return false;
+    } else if (IsMenuCommand(key, 'h') || key == '?') {
+        events.push_back({KeyEvent::Kind::Help, {}, {}});
+    } else {
+        events.push_back({KeyEvent::Kind::UnknownMenuKey, std::string(1, key), {}});
+    }
+    return true;
+}
+
 std::vector<KeyEvent> TermKeys::Feed(std::string_view typed) {
     std::vector<KeyEvent> events;
     for (const char key : typed) {
@@ -47,37 +79,28 @@ std::vector<KeyEvent> TermKeys::Feed(std::string_view typed) {
             case State::Literal:
                 text_ += key;
                 echo_ += key;
-                Flush(events);
-                events.push_back({KeyEvent::Kind::LiteralTaken, {}, {}});
                 state_ = State::Keys;
                 continue;
             case State::Menu:
+                if (!Menu(key, events)) return events;
+                continue;
+            case State::Toggle:
+            case State::Pulse: {
+                const KeyEvent::Kind kind =
+                    state_ == State::Toggle ? KeyEvent::Kind::ToggleLine : KeyEvent::Kind::PulseLine;
                 state_ = State::Keys;
-                if (key == kMenuKey) {
-                    Take(key);
-                } else if (IsMenuCommand(key, 'v')) {
-                    events.push_back({KeyEvent::Kind::Literally, {}, {}});
-                    state_ = State::Literal;
-                } else if (IsMenuCommand(key, 'f')) {
-                    events.push_back({KeyEvent::Kind::SendFile, {}, {}});
-                } else if (IsMenuCommand(key, 'x')) {
-                    events.push_back({KeyEvent::Kind::ToggleHex, {}, {}});
-                } else if (IsMenuCommand(key, 'e')) {
-                    events.push_back({KeyEvent::Kind::ToggleEcho, {}, {}});
-                } else if (IsMenuCommand(key, 's')) {
-                    events.push_back({KeyEvent::Kind::Settings, {}, {}});
-                } else if (IsMenuCommand(key, 'q')) {
-                    events.push_back({KeyEvent::Kind::Quit, {}, {}});
-                    return events;
-                } else if (IsMenuCommand(key, 'h') || key == '?') {
-                    events.push_back({KeyEvent::Kind::Help, {}, {}});
+                if (IsMenuCommand(key, 'd')) {
+                    events.push_back({kind, {}, {}, ModemLine::Dtr});
+                } else if (IsMenuCommand(key, 'r')) {
+                    events.push_back({kind, {}, {}, ModemLine::Rts});
                 } else {
                     events.push_back({KeyEvent::Kind::UnknownMenuKey, std::string(1, key), {}});
                 }
                 continue;
+            }
             case State::Keys: break;
         }
-        if (key == kQuitKey || key == kOtherQuitKey) {
+        if (key == kQuitKey) {
             // What was typed before the quit key still goes out, a cut-off character too.
             text_.insert(0, pending_);
             echo_.insert(0, pending_);

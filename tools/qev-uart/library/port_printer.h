@@ -1,6 +1,7 @@
-// A thread that prints what a port receives, for as long as the port is open.
+// A thread that shows what a port receives on term's display, for as long as the port is open.
 #pragma once
 
+#include "core/char_map.h"
 #include "io/session_log.h"
 #include "library/port_handle.h"
 
@@ -13,9 +14,10 @@ namespace host {
 
 class PortPrinter {
 public:
-    // What is received goes to the session log too, when there is one; with `hex` it is
-    // shown as hexadecimal.
-    PortPrinter(PortHandle& port, SessionLog* log = nullptr, bool hex = false);
+    // What is received is shown as `map` says, and goes to the session log too, when there is
+    // one; with `hex` it is shown as hexadecimal; with `stamps` each line shown and logged
+    // starts with the time.
+    PortPrinter(PortHandle& port, SessionLog* log, const CharMap& map, bool hex, bool stamps);
     ~PortPrinter();  // Stop()
     PortPrinter(const PortPrinter&) = delete;
     PortPrinter& operator=(const PortPrinter&) = delete;
@@ -26,6 +28,8 @@ public:
     void Interrupt();
     // Shows what is received from now on as hexadecimal, or as text again.
     void ShowHex(bool hex) { hex_ = hex; }
+    // Puts the time before each line from now on, or no longer.
+    void ShowStamps(bool stamps) { stamps_ = stamps; }
 
     // The thread has ended by itself, because a read failed.
     bool Finished() const { return finished_; }
@@ -37,7 +41,9 @@ private:
 
     PortHandle& port_;
     SessionLog* log_;
+    CharMap map_;
     std::atomic<bool> hex_;
+    std::atomic<bool> stamps_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> finished_{false};
     std::optional<std::string> error_;

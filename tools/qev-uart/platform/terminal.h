@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace host {
@@ -49,22 +50,27 @@ private:
     std::thread watcher_;  // where the platform needs one to leave the signal context
 };
 
-// Makes standard input deliver each key as it is typed, without echo, with Ctrl-C still
-// interrupting: the mode every QEV_UART_Write sets, taken from the first key on. Enter comes
-// as CR and Ctrl-\ as a key. The program
-// puts the mode back when it is continued after a stop (Ctrl-Z, then fg), as the shell
-// leaves the terminal as it wants it. False when standard input is not a terminal.
+// Makes standard input deliver each key as it is typed, without echo, every key a key: Ctrl-C,
+// Ctrl-\, Ctrl-Z, Ctrl-S and Ctrl-Q too, even after a library write has set its own mode.
+// Enter comes as CR. The program puts the mode back when it is continued after a stop, as the
+// shell leaves the terminal as it wants it. False when standard input is not a terminal.
 bool TakeKeysOneByOne();
 
-// Makes the next key come as a key whatever it is: Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q too.
-// TakeKeysOneByOne() ends it.
-bool TakeNextKeyLiterally();
+// Gives standard input's keys back as the program found them, Ctrl-C interrupting, until
+// TakeKeysOneByOne() takes them again: for a wait in which no key goes anywhere.
+void GiveKeysBack();
 
-// Reads one line that the user types, shown as typed and edited as TypedLine edits it,
-// without its line break; none when the user cancelled it (Ctrl-C, which ends nothing else),
-// standard input ended or `stop` says so (it is asked every tenth of a second). Keys are taken
-// one by one again afterwards.
-std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop);
+// Makes the terminal on standard output show a line feed as it comes, without a carriage
+// return, for as long as the program runs; false where it cannot (Windows' console returns the
+// carriage at every line feed). The program's own lines then carry their CR.
+bool ShowLineFeedsAsTheyComeOnTerminal();
+
+// Reads one line that the user types, shown through `show` as typed and edited as TypedLine
+// edits it, without its line break; none when the user cancelled it (Ctrl-C, which ends
+// nothing else), standard input ended or `stop` says so (it is asked every tenth of a
+// second). Keys are taken one by one again afterwards.
+std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop,
+                                         const std::function<void(std::string_view)>& show);
 
 enum class KeyWait { Keys, Quiet, Closed };
 

@@ -3,10 +3,12 @@
 
 #include "core/typed_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <pthread.h>
 #include <termios.h>
@@ -38,6 +40,9 @@ constexpr int kLineWaitMs = 100;  // how soon an interrupt ends the wait for a t
 // program is continued after a stop.
 termios g_keyModes{};
 volatile std::sig_atomic_t g_keysTaken = 0;
+// And standard output's, which shows line feeds as they come.
+termios g_displayModes{};
+volatile std::sig_atomic_t g_displayTaken = 0;
 
 // The library changes the terminal's modes even from a background job, so putting them back
 // must not stop the program with SIGTTOU either.
@@ -55,6 +60,7 @@ int SetModes(int fd, const termios& modes) {
 // Only async-signal-safe calls, so the handler can use this as it is.
 void RestoreModes() {
     g_keysTaken = 0;
+    g_displayTaken = 0;
     for (const SavedModes& s : g_saved) {
         if (s.saved) SetModes(s.fd, s.modes);
     }
@@ -83,6 +89,7 @@ extern "C" void OnInterrupt(int signal) {
 
 extern "C" void OnContinue(int) {
     const int saved = errno;
+    if (g_displayTaken != 0) SetModes(STDOUT_FILENO, g_displayModes);
     if (g_keysTaken != 0) SetModes(STDIN_FILENO, g_keyModes);
     errno = saved;
 }
@@ -96,15 +103,6 @@ bool SetKeyModes(void (*change)(termios&)) {
     g_keyModes = modes;
     g_keysTaken = 1;
     return SetModes(STDIN_FILENO, modes) == 0;
-}
-
-void WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
 }
 
 }  // namespace
@@ -149,27 +147,43 @@ InterruptHandler::~InterruptHandler() {
 
 bool TakeKeysOneByOne() {
     return SetKeyModes([](termios& modes) {
-        modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        modes.c_lflag |= ISIG;
-        // Enter comes as the CR it is, Ctrl-J as LF; Ctrl-\ comes as a key, not as SIGQUIT,
-        // whose flush of the input would lose the keys typed before it.
-        modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+        modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+        // Enter comes as the CR it is, Ctrl-J as LF, and Ctrl-S and Ctrl-Q as keys.
+        modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+        // Every library write turns the signal keys on again (ISIG); without their characters
+        // they stay keys even then, and a key typed just after a write cannot end the session.
+        modes.c_cc[VINTR] = _POSIX_VDISABLE;
         modes.c_cc[VQUIT] = _POSIX_VDISABLE;
-        // Output flow control as the user had it (a literal key turns it off for a moment).
-        modes.c_iflag = (modes.c_iflag & ~static_cast<tcflag_t>(IXON)) | (g_saved[0].modes.c_iflag & IXON);
+        modes.c_cc[VSUSP] = _POSIX_VDISABLE;
         modes.c_cc[VMIN] = 1;
         modes.c_cc[VTIME] = 0;
     });
 }
 
-bool TakeNextKeyLiterally() {
-    return SetKeyModes([](termios& modes) {
-        modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-        modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    });
+void GiveKeysBack() {
+    termios modes{};
+    if (!g_saved[0].saved || tcgetattr(STDIN_FILENO, &modes) != 0) return;
+    // Only the keys' part: on one terminal the output's flags are the display's.
+    modes.c_iflag = g_saved[0].modes.c_iflag;
+    modes.c_lflag = g_saved[0].modes.c_lflag;
+    std::copy(std::begin(g_saved[0].modes.c_cc), std::end(g_saved[0].modes.c_cc), std::begin(modes.c_cc));
+    g_keysTaken = 0;
+    SetModes(STDIN_FILENO, modes);
 }
 
-std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop) {
+bool ShowLineFeedsAsTheyComeOnTerminal() {
+    termios modes{};
+    if (tcgetattr(STDOUT_FILENO, &modes) != 0) return false;
+    modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    if (SetModes(STDOUT_FILENO, modes) != 0) return false;
+    // Kept for a continue too, when stdin is another terminal than stdout.
+    g_displayModes = modes;
+    g_displayTaken = 1;
+    return true;
+}
+
+std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop,
+                                         const std::function<void(std::string_view)>& show) {
     // Edited here rather than by the terminal's line mode, so that Ctrl-C can cancel the line
     // instead of ending the program, and an escape sequence (an arrow key) stays out of it.
     SetKeyModes([](termios& modes) {
@@ -187,7 +201,7 @@ std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop) {
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         const std::string shown = line.Take(key);
-        if (!shown.empty()) WriteAll(STDOUT_FILENO, shown);
+        if (!shown.empty()) show(shown);
     }
     TakeKeysOneByOne();
     if (stop() || !line.Done() || line.Cancelled()) return std::nullopt;

@@ -4,6 +4,7 @@
 #include "core/typed_line.h"
 #include "core/unicode.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <windows.h>
@@ -35,9 +36,18 @@ constexpr int kLineWaitMs = 100;  // how soon a stop ends the wait for a typed l
 std::mutex g_activeLock;
 InterruptHandler* g_active = nullptr;
 
+// While term takes keys, Ctrl-C is the device's key. Every library write turns the console's
+// processing of it on again, so one that comes as an event then is handed on as the key.
+std::atomic<bool> g_keysTaken{false};
+std::atomic<int> g_ctrlCKeys{0};
+
 // Runs on a thread of its own. The first event goes to the active InterruptHandler; otherwise
 // returning FALSE lets the default handler end the process.
 BOOL WINAPI RestoreOnConsoleEvent(DWORD event) {
+    if (event == CTRL_C_EVENT && g_keysTaken) {
+        ++g_ctrlCKeys;
+        return TRUE;
+    }
     {
         const std::lock_guard<std::mutex> hold(g_activeLock);
         if (g_active != nullptr) {
@@ -78,11 +88,22 @@ InterruptHandler::~InterruptHandler() {
     if (g_active == this) g_active = nullptr;
 }
 
-bool TakeKeysOneByOne() { return SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), ENABLE_PROCESSED_INPUT) != 0; }
+bool TakeKeysOneByOne() {
+    g_keysTaken = true;
+    return SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), 0) != 0;
+}
 
-bool TakeNextKeyLiterally() { return SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), 0) != 0; }
+void GiveKeysBack() {
+    g_keysTaken = false;
+    if (g_saved[0].saved) SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), g_saved[0].mode);
+}
 
-std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop) {
+// Every library read sets processed output again, under which a line feed returns the
+// carriage too.
+bool ShowLineFeedsAsTheyComeOnTerminal() { return false; }
+
+std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop,
+                                         const std::function<void(std::string_view)>& show) {
     // Edited here rather than by the console's line input, so that Ctrl-C cancels the line
     // instead of ending the program.
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -93,9 +114,8 @@ std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop) {
         if (WaitForKeys(keys, kLineWaitMs) == KeyWait::Closed) break;
         for (const char key : keys) {
             const std::string shown = line.Take(key);
-            if (!shown.empty()) std::fwrite(shown.data(), 1, shown.size(), stdout);
+            if (!shown.empty()) show(shown);
         }
-        std::fflush(stdout);
     }
     TakeKeysOneByOne();
     if (stop() || !line.Done() || line.Cancelled()) return std::nullopt;
@@ -103,6 +123,10 @@ std::optional<std::string> ReadTypedLine(const std::function<bool()>& stop) {
 }
 
 KeyWait WaitForKeys(std::string& utf8, int timeoutMs) {
+    if (const int ctrlC = g_ctrlCKeys.exchange(0); ctrlC > 0) {
+        utf8.append(static_cast<std::size_t>(ctrlC), '\x03');
+        return KeyWait::Keys;
+    }
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     const DWORD waited = WaitForSingleObject(input, static_cast<DWORD>(timeoutMs));
     if (waited == WAIT_TIMEOUT) return KeyWait::Quiet;
