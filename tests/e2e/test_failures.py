@@ -64,13 +64,13 @@ class Failures(E2ECase):
         # A pseudo-terminal keeps 8 data bits without parity, so it refuses 7E2.
         # A pseudo-terminal keeps 8 data bits without parity, so it refuses 7E2 (but not 2 stop bits).
         (None, ["send", "1", "x", "--data", "7", "--parity", "even", "--stop", "2"],
-         ADAPTER + " refused the settings asked for (SetCommState, error 87): it does not take --data 7 or "
+         ADAPTER + " refused the settings asked for: it does not take --data 7 or "
          "--parity even; nothing was sent"),
         (None, ["term", "1", "--data", "7"],
-         ADAPTER + " refused the settings asked for (SetCommState, error 87): it does not take --data 7"),
+         ADAPTER + " refused the settings asked for: it does not take --data 7"),
         # Nor has it modem lines: they stay raised, so lowering one is refused, not only kept.
         (None, ["send", "1", "x", "--dtr", "off", "--rts", "on"],
-         ADAPTER + " refused the settings asked for (SetCommState, error 87): it does not take --dtr off; "
+         ADAPTER + " refused the settings asked for: it does not take --dtr off; "
          "nothing was sent"),
     ]
 
@@ -129,16 +129,22 @@ class Failures(E2ECase):
                 self.assertIn(place + b" is not UTF-8 text: byte 2 starts no valid character", console.errors())
                 self.assertEqual(line.peer_receive(1, timeout=0.3), b"")
 
-    def test_a_device_that_goes_away_says_so(self):
-        for args in (["recv", "1"], ["term", "1"]):
-            with self.subTest(command=args[0]):
+    def test_a_device_that_goes_away_says_so_and_with_verbose_the_librarys_words_too(self):
+        library = b"qev-uart: the library said: GetOverlappedResult() for ReadFile() failed. (GetLastError() = 0x48f)\n"
+        for args in (["recv", "1"], ["term", "1"], ["recv", "1", "-v"], ["term", "1", "-v"]):
+            with self.subTest(args=args):
                 self.tree = self.tree_again()
                 line = self.one_usb_port()
                 console = self.qev_uart(*args)
                 self.assert_waits_for(console, OPEN_DONE)
                 line.hang_up()
                 self.assertEqual(console.finish(), 1)
-                self.assertIn(b"qev-uart: the device was disconnected (", console.errors())
+                errors = console.errors()
+                self.assertIn(b"qev-uart: the device was disconnected\n", errors)
+                if "-v" in args:
+                    self.assertTrue(errors.endswith(b"qev-uart: the device was disconnected\n" + library), errors)
+                else:
+                    self.assertNotIn(b"GetLastError", errors)
                 self.assert_modes_restored(console)
 
     def test_term_explains_that_it_needs_a_terminal(self):

@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
     try {
         return Run(*parsed.command);
     } catch (const wexception& e) {
-        host::PrintError(host::LibraryErrorWords(host::Utf16ToUtf8(e.what())));
+        const std::string message = host::Utf16ToUtf8(e.what());
+        host::PrintError(host::LibraryErrorWords(message));
+        if (parsed.command->verbose) host::PrintError("the library said: " + message);
     } catch (const std::exception& e) {
         host::PrintError(e.what());
     }

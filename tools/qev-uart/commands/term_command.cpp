@@ -241,6 +241,7 @@ int RunTerm(const Command& command) {
         if (port.Reopen(*failure, stop) && TakeKeysOneByOne()) continue;
         if (interrupt.Interrupted()) return interrupt.ExitStatus();
         PrintError(LibraryErrorWords(*failure));
+        if (command.verbose) PrintError("the library said: " + *failure);
         return 1;
     }
 }

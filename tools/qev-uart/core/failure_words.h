@@ -29,7 +29,11 @@ bool TellsGone(const OpenFailure& failure);
 // Whether a library exception's message says the device was disconnected.
 bool TellsDisconnect(std::string_view message);
 
-// A library exception's message, led by plain words when its code says the device has gone.
+// What a system error code the library passes on says: "the device was disconnected".
+std::string SystemCodeWords(std::uint32_t code);
+
+// A library exception's message in words of no system: what failed and why, without the
+// Windows calls and codes it names (a user shows those with --verbose, for a bug report).
 std::string LibraryErrorWords(std::string_view message);
 
 }  // namespace host
