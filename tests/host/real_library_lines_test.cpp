@@ -90,35 +90,29 @@ TEST(RealOpenLines, EachFailedStepIsReadWithItsCode) {
          kEveryStep,
          {2u, 6u, 6u, 6u, 6u, 6u},
          "port 2 is gone: its device was unplugged or switched off"},
-        {"SetupComm", 1, 0, 31, {OpenStep::Queues}, {31u}, "port 2 refused its buffer sizes (SetupComm, error 31)"},
+        {"SetupComm", 1, 0, 31, {OpenStep::Queues}, {31u}, "port 2 refused its buffer sizes: the device failed"},
         {"GetCommState",
          1,
          0,
          1167,
          {OpenStep::ReadState},
          {1167u},
-         "the settings of port 2 could not be read (GetCommState, error 1167)"},
-        {"SetCommState",
-         1,
-         0,
-         87,
-         {OpenStep::SetState},
-         {87u},
-         "port 2 refused the settings asked for (SetCommState, error 87)"},
+         "the settings of port 2 could not be read: the device was disconnected"},
+        {"SetCommState", 1, 0, 87, {OpenStep::SetState}, {87u}, "port 2 refused the settings asked for"},
         {"SetCommTimeouts",
          1,
          0,
          1450,
          {OpenStep::Timeouts},
          {1450u},
-         "port 2 refused its time-outs (SetCommTimeouts, error 1450)"},
+         "port 2 refused its time-outs: the system gave error 1450"},
         {"GetCommState",
          2,
          0,
          22,
          {OpenStep::ReadBack},
          {22u},
-         "the settings of port 2 could not be read back (GetCommState, error 22)"},
+         "the settings of port 2 could not be read back: the system gave error 22"},
     };
     for (const FailedOpen& row : rows) {
         SCOPED_TRACE(std::string(row.call) + " #" + std::to_string(row.occurrence) + " fails with " +
@@ -254,17 +248,21 @@ TEST(RealListing, LinesOutsideTheBlocksAreNoPort) {
     ExpectPorts(ParseListing(text), kFourPorts);
 }
 
-// A raise whose code says the device has gone is put in plain words; any other is left as it is.
-TEST(RealRaises, ADisconnectedDeviceIsSaidInWords) {
+// What the library raises, in words of no system.
+TEST(RealRaises, AreSaidInWordsOfNoSystem) {
     struct Raise {
         const char* call;
         bool read;
         DWORD code;
+        const char* words;
     };
     const Raise raises[] = {
-        {"ReadFile", true, kDeviceNotConnected},   {"GetOverlappedResult", true, kDeviceNotConnected},
-        {"WriteFile", false, kDeviceNotConnected}, {"GetOverlappedResult", false, kDeviceNotConnected},
-        {"WriteFile", false, ERROR_GEN_FAILURE},
+        {"ReadFile", true, kDeviceNotConnected, "the device was disconnected"},
+        {"GetOverlappedResult", true, kDeviceNotConnected, "the device was disconnected"},
+        {"WriteFile", false, kDeviceNotConnected, "the device was disconnected"},
+        {"GetOverlappedResult", false, kDeviceNotConnected, "the device was disconnected"},
+        {"WriteFile", false, ERROR_GEN_FAILURE, "writing to the port failed: the device failed"},
+        {"ReadFile", true, ERROR_GEN_FAILURE, "reading from the port failed: the device failed"},
     };
     for (const Raise& raise : raises) {
         SCOPED_TRACE(std::string(raise.call) + (raise.read ? " in a read, " : " in a write, ") +
@@ -285,8 +283,7 @@ TEST(RealRaises, ADisconnectedDeviceIsSaidInWords) {
             message = Utf16ToUtf8(e.what());
         }
         ASSERT_FALSE(message.empty()) << "nothing raised";
-        EXPECT_EQ(LibraryErrorWords(message),
-                  raise.code == kDeviceNotConnected ? "the device was disconnected (" + message + ")" : message);
+        EXPECT_EQ(LibraryErrorWords(message), raise.words);
     }
 }
 
