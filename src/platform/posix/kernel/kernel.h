@@ -113,8 +113,10 @@ private:
 // have no way back) waits for it, up to the driver's closing wait: 30 s, which only a
 // privileged user may change. CloseHandle must not wait for it, as it does not on Windows:
 // the driver is to shut the port down and drop what it held, as Windows drops unsent output
-// at CloseHandle. Returns once that close is done, or after 5 s where a driver's close does
-// not end so. Where that cannot be done, closes fd here, waiting.
+// at CloseHandle. Returns once that close is done, whatever signals the calling thread
+// blocks, with nothing of it left running; after 5 s a close that a signal did not end is
+// ended as SIGKILL ends it (a wait that not even SIGKILL ends is waited out). Where that
+// cannot be done, closes fd here, waiting.
 void CloseDetached(int fd);
 
 // poll's answer and errno for at most `limit`, or with no limit: a wait bounded to the
