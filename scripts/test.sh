@@ -6,14 +6,14 @@
 # .github/workflows/windows-msvc.yml), the ThreadSanitizer build (the concurrency tests), qev-uart
 # under valgrind memcheck, and the fuzz targets for about a minute each. Installs missing
 # Debian packages first when run as root, and checks before any build that every include in
-# src/ runs down the library's layers (scripts/check-layers.py).
+# src/ and tools/qev-uart/ runs down its program's layers (scripts/check-layers.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 
 bash scripts/install-deps.sh
 
-echo "== The library's layers: every include in src/ runs down (docs/ARCHITECTURE.md)"
+echo "== The layers: every include in src/ and tools/qev-uart/ runs down (docs/ARCHITECTURE.md)"
 python3 scripts/check-layers.py
 
 echo "== The code's format: clang-format (.clang-format) changes nothing"
