@@ -197,21 +197,28 @@ WString Wide(const std::string& utf8) {
     return wide;
 }
 
-std::string Canonical(const std::string& path) {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
+std::string Key(const std::string& name) {
+    std::string key;
+    posix::AppendNaturalKey(name, key);
+    return key;
 }
 
 void CheckScan(const linux_os::SysfsRoots& roots, const std::vector<linux_os::SerialTty>& ttys) {
-    const std::string devices = Canonical(roots.sys + "/devices") + "/";
+    const std::optional<linux_os::TtyClass> ttyClass = linux_os::TtyClass::Open(roots);
+    QEV_FUZZ_CHECK(ttys.empty() || ttyClass);
+    const auto room = std::make_unique<linux_os::TtyBuffers>();
     for (std::size_t i = 0; i < ttys.size(); ++i) {
         const linux_os::SerialTty& tty = ttys[i];
-        if (i > 0) QEV_FUZZ_CHECK(posix::NaturalLess(ttys[i - 1].name, tty.name));
+        if (i > 0) QEV_FUZZ_CHECK(Key(ttys[i - 1].name) < Key(tty.name));
         QEV_FUZZ_CHECK(tty.node.size() > roots.dev.size() + 1 &&
                        tty.node.compare(0, roots.dev.size() + 1, roots.dev + "/") == 0);
-        QEV_FUZZ_CHECK(tty.device.compare(0, devices.size(), devices) == 0);
-        const std::optional<linux_os::HeldSerialTty> found = linux_os::FindSerialTty(roots, tty.name);
-        QEV_FUZZ_CHECK(found && found->tty.node == tty.node && found->tty.device == tty.device);
+        QEV_FUZZ_CHECK(tty.device.compare(0, 8, "devices/") == 0 && tty.device.size() > 8);
+        // The device lies in the tree, a directory: no look climbs out of it.
+        struct stat st {};
+        QEV_FUZZ_CHECK(::stat((roots.sys + "/" + tty.device).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        const std::optional<linux_os::TtyView> found = ttyClass->Inspect(tty.name, *room);
+        QEV_FUZZ_CHECK(found && roots.dev + "/" + std::string(found->devName) == tty.node &&
+                       found->device == tty.device);
     }
 }
 
@@ -265,12 +272,12 @@ void CheckProperties(const linux_os::SysfsRoots& roots, const std::vector<linux_
 
         ULONG size = 0;
         QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Serial_PortName, &type,
-                                                   nullptr, &size, 0) == CR_BUFFER_SMALL);
+                                                nullptr, &size, 0) == CR_BUFFER_SMALL);
         QEV_FUZZ_CHECK(type == DEVPROP_TYPE_STRING && size >= sizeof(WCHAR) && size % sizeof(WCHAR) == 0);
         size = sizeof value;
         // Names here are short enough for the listing's 1024-byte buffer.
         QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Serial_PortName, &type,
-                                                   value, &size, 0) == CR_SUCCESS);
+                                                value, &size, 0) == CR_SUCCESS);
         // A node that several entries name answers with the name of one of them.
         WString name(size / sizeof(WCHAR) - 1, 0);
         std::memcpy(name.data(), value, name.size() * sizeof(WCHAR));
@@ -279,13 +286,13 @@ void CheckProperties(const linux_os::SysfsRoots& roots, const std::vector<linux_
         }));
 
         size = 16;
-        QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_Device_ContainerId, &type, value,
-                                                   &size, 0) == CR_SUCCESS);
+        QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_Device_ContainerId, &type, value, &size,
+                                                0) == CR_SUCCESS);
         QEV_FUZZ_CHECK(type == DEVPROP_TYPE_GUID && size == 16);
 
         size = 1;
-        QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Restricted, &type,
-                                                   value, &size, 0) == CR_SUCCESS);
+        QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Restricted, &type, value,
+                                                &size, 0) == CR_SUCCESS);
         QEV_FUZZ_CHECK(type == DEVPROP_TYPE_BOOLEAN && size == 1 &&
                        (value[0] == DEVPROP_TRUE || value[0] == DEVPROP_FALSE));
     }

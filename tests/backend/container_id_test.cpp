@@ -56,44 +56,36 @@ TEST(GuidBytes, LaysTheFieldsOutAsThePlatformDoes) {
     EXPECT_EQ(posix::GuidBytes(linux_os::kSystemContainerId), system);
 }
 
-linux_os::DeviceRecord Dev(std::string path, std::string bus, std::string devType = "", std::string vendor = "",
-                           std::string product = "", std::string serial = "") {
-    return {std::move(path),   std::move(bus),     std::move(devType),
-            std::move(vendor), std::move(product), std::move(serial)};
+std::optional<std::string> Identity(const linux_os::ContainerEvidence& e) {
+    const std::optional<linux_os::ContainerName> name = linux_os::ContainerIdentity(e);
+    return name ? std::optional<std::string>(name->Joined()) : std::nullopt;
 }
 
-TEST(ContainerIdentity, TheNearestUsbDeviceOrBusDecides) {
-    const std::string pci = "devices/pci0000:00/0000:00:14.0";
-    const linux_os::DeviceRecord rootHub = Dev(pci + "/usb1", "usb", "usb_device", "1d6b", "0002", "0000:00:14.0");
-    const linux_os::DeviceRecord hub = Dev(pci + "/usb1/1-1", "usb", "usb_device", "05e3", "0610");
-    const linux_os::DeviceRecord controller = Dev(pci, "pci");
-    const linux_os::DeviceRecord pciRoot = Dev("devices/pci0000:00", "");
+// A device on a bus, with no USB device looked for above it.
+linux_os::ContainerEvidence OnBus(std::string_view device, std::string_view bus) { return {device, bus, "", "", "", ""}; }
+
+TEST(ContainerIdentity, TheFirstBusAndTheUsbDeviceAboveItDecide) {
+    // Literals, which the evidence's views may point into.
+    constexpr std::string_view usb = "devices/pci0000:00/0000:00:14.0/usb1/1-2";
     struct Case {
         const char* what;
-        std::vector<linux_os::DeviceRecord> chain;
+        linux_os::ContainerEvidence evidence;
         std::optional<std::string> identity;
     } const cases[] = {
         {"usb-serial adapter with a serial number",
-         {Dev(pci + "/usb1/1-2/1-2:1.0/ttyUSB0", "usb-serial"), Dev(pci + "/usb1/1-2/1-2:1.0", "usb", "usb_interface"),
-          Dev(pci + "/usb1/1-2", "usb", "usb_device", "0403", "6001", "A10K3BXZ"), rootHub, controller, pciRoot},
+         {"devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0", "usb-serial", usb, "0403", "6001", "A10K3BXZ"},
          "usb:0403:6001:A10K3BXZ"},
-        {"adapter without a serial number behind a hub: its place",
-         {Dev(pci + "/usb1/1-1/1-1.4/1-1.4:1.0", "usb", "usb_interface"),
-          Dev(pci + "/usb1/1-1/1-1.4", "usb", "usb_device", "067b", "2303"), hub, rootHub, controller, pciRoot},
-         "sysfs:" + pci + "/usb1/1-1/1-1.4"},
-        {"built-in port: pnp with serial-base",
-         {Dev("devices/pnp0/00:00/00:00:0/00:00:0.0", "serial-base"), Dev("devices/pnp0/00:00/00:00:0", "serial-base"),
-          Dev("devices/pnp0/00:00", "pnp"), Dev("devices/pnp0", "")},
-         std::nullopt},
-        {"built-in port on a PCI card", {Dev("devices/pci0000:00/0000:00:16.3", "pci"), pciRoot}, std::nullopt},
-        {"platform UART", {Dev("devices/platform/fe201000.serial", "amba"), Dev("devices/platform", "")}, std::nullopt},
-        {"another bus: the device on it",
-         {Dev("devices/pcmcia_socket0/0.0/x", ""), Dev("devices/pcmcia_socket0/0.0", "pcmcia"), controller},
+        {"adapter without a serial number: its place",
+         {"devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0", "usb", usb, "067b", "2303", ""},
+         "sysfs:devices/pci0000:00/0000:00:14.0/usb1/1-2"},
+        {"built-in port: serial-base", OnBus("devices/pnp0/00:00/00:00:0/00:00:0.0", "serial-base"), std::nullopt},
+        {"built-in port on a PCI card", OnBus("devices/pci0000:00/0000:00:16.3", "pci"), std::nullopt},
+        {"platform UART", OnBus("devices/platform/fe201000.serial", "amba"), std::nullopt},
+        {"another bus: the device on it", OnBus("devices/pcmcia_socket0/0.0", "pcmcia"),
          "sysfs:devices/pcmcia_socket0/0.0"},
-        {"no bus at all", {Dev("devices/odd/thing", ""), Dev("devices/odd", "")}, std::nullopt},
-        {"nothing above the tty", {}, std::nullopt},
+        {"no bus at all", OnBus("", ""), std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(linux_os::ContainerIdentity(c.chain), c.identity) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(Identity(c.evidence), c.identity) << c.what;
 }
 
 TEST(ContainerIdentity, BuiltInBusesAreThoseOfTheMachineItself) {
@@ -106,10 +98,16 @@ TEST(ContainerIdentity, BuiltInBusesAreThoseOfTheMachineItself) {
 }
 
 TEST(ContainerIdFromIdentity, IsStableAndNeverTheSystemContainer) {
-    const GUID a = linux_os::ContainerIdFromIdentity(std::string("usb:0403:6001:A10K3BXZ"));
+    const linux_os::ContainerName name{{"usb:", "0403", ":", "6001", ":", "A10K3BXZ"}, 6};
+    const GUID a = linux_os::ContainerIdFromIdentity(name);
     EXPECT_EQ(Text(a), "5eefe37b-9231-545a-9916-93b6f5f4a6df");  // fixed for good: hosts may remember it
-    EXPECT_FALSE(posix::SameGuid(a, linux_os::ContainerIdFromIdentity(std::string("usb:0403:6001:A10K3BXY"))));
-    EXPECT_FALSE(posix::SameGuid(linux_os::ContainerIdFromIdentity(std::string()), linux_os::kSystemContainerId));
+    // The pieces are hashed as the name they join to.
+    EXPECT_TRUE(
+        posix::SameGuid(a, linux_os::ContainerIdFromIdentity(linux_os::ContainerName{{"usb:0403:6001:A10K3BXZ"}, 1})));
+    EXPECT_FALSE(
+        posix::SameGuid(a, linux_os::ContainerIdFromIdentity(linux_os::ContainerName{{"usb:0403:6001:A10K3BXY"}, 1})));
+    EXPECT_FALSE(
+        posix::SameGuid(linux_os::ContainerIdFromIdentity(linux_os::ContainerName{{""}, 1}), linux_os::kSystemContainerId));
     EXPECT_TRUE(posix::SameGuid(linux_os::ContainerIdFromIdentity(std::nullopt), linux_os::kSystemContainerId));
 }
 

@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 // What may happen to a port between a listing and the property reads that follow it on the
 // same thread, and what its port name read must then answer. Whatever the thread's listing
 // saw, every property of every port must read as on a thread that listed nothing, and so
-// must they after a second listing that took over from the first.
+// must they after a second listing.
 struct ChangeBeforeReads {
     const char* name;
     std::function<void(SysfsTree&)> change;
@@ -233,8 +233,7 @@ TEST_P(ReadsAfterAChange, AnswerAsAFreshLookWould) {
     readAll();
     GetParam().change(tree);
     const std::vector<PropertyRead> afterListing = readAll();
-    // Listed again: the new pass takes over what the first found of the entries it finds
-    // unchanged, container ids among them.
+    // Listed again: the list is the ports as a scan finds them now.
     const Listing relisted = List(roots());
     ASSERT_EQ(relisted.listResult, CR_SUCCESS);
     std::vector<WString> scanned;  // by a pass with nothing to take over
@@ -294,24 +293,25 @@ INSTANTIATE_TEST_SUITE_P(
                           CR_SUCCESS}),
     [](const ::testing::TestParamInfo<ChangeBeforeReads>& change) { return std::string(change.param.name); });
 
-// A listed interface whose entry went is gone, as the Windows configuration manager answers
-// for a port removed since the list, even when an entry of another name now has its node:
-// that one is another interface, found by a listing of its own.
-TEST_F(Machine, ListedInterfaceGoesWithItsEntry) {
+// A path names the interface whose node it is now: once an entry of another name has the node
+// of a listed port that went, a read of that path answers for the new entry, whether or not a
+// listing came between, since nothing of the earlier listing is kept.
+TEST_F(Machine, PathNamesTheEntryThatHasItsNodeNow) {
     ASSERT_EQ(List(roots()).listResult, CR_SUCCESS);
     tree.remove("sys/class/tty/ttyUSB0");
     DevNode sameNode;
     sameNode.devName = "ttyUSB0";
     sameNode.create = false;
     tree.addUsbSerial("ttyUSB7", UsbDevice{"1-7", "0403", "6001", "NEW"}, 0, sameNode);
-    for (const DEVPROPKEY* key :
-         {&DEVPKEY_DeviceInterface_Serial_PortName, &DEVPKEY_Device_ContainerId, &DEVPKEY_DeviceInterface_Restricted}) {
-        EXPECT_EQ(ReadProperty(roots(), node("ttyUSB0"), *key, 1024).result, CR_NO_SUCH_DEVICE_INTERFACE);
+    for (bool relisted : {false, true}) {
+        if (relisted) {
+            ASSERT_EQ(List(roots()).listResult, CR_SUCCESS);
+        }
+        const PropertyRead name = ReadProperty(roots(), node("ttyUSB0"), DEVPKEY_DeviceInterface_Serial_PortName, 1024);
+        EXPECT_EQ(name.result, CR_SUCCESS) << relisted;
+        EXPECT_EQ(std::vector<BYTE>(name.buffer.begin(), name.buffer.begin() + name.size), Utf16Bytes(u"ttyUSB7"))
+            << relisted;
     }
-    ASSERT_EQ(List(roots()).listResult, CR_SUCCESS);
-    const PropertyRead name = ReadProperty(roots(), node("ttyUSB0"), DEVPKEY_DeviceInterface_Serial_PortName, 1024);
-    EXPECT_EQ(name.result, CR_SUCCESS);
-    EXPECT_EQ(std::vector<BYTE>(name.buffer.begin(), name.buffer.begin() + name.size), Utf16Bytes(u"ttyUSB7"));
 }
 
 TEST(DeviceInterfaces, NoPortsOrAnotherClassGiveTheEmptyList) {

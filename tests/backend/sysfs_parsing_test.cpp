@@ -6,12 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace std::string_literals;
+
+std::string Key(const std::string& name) {
+    std::string key;
+    posix::AppendNaturalKey(name, key);
+    return key;
+}
+
+bool NaturalLess(const std::string& a, const std::string& b) { return Key(a) < Key(b); }
 
 TEST(NaturalOrder, ComparesDigitRunsByValue) {
     struct Case {
@@ -36,13 +45,13 @@ TEST(NaturalOrder, ComparesDigitRunsByValue) {
         {"", "a", true},
         {"", "", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(posix::NaturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+    for (const Case& c : cases) EXPECT_EQ(NaturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
 }
 
 TEST(NaturalOrder, SortsPortNamesAsPeopleCountThem) {
     std::vector<std::string> names = {"ttyUSB10", "ttyS0",  "ttyUSB2", "ttyACM1",
                                       "ttyUSB0",  "ttyS10", "ttyS2",   "ttyACM0"};
-    std::sort(names.begin(), names.end(), posix::NaturalLess);
+    std::sort(names.begin(), names.end(), NaturalLess);
     EXPECT_EQ(names, (std::vector<std::string>{"ttyACM0", "ttyACM1", "ttyS0", "ttyS2", "ttyS10", "ttyUSB0", "ttyUSB2",
                                                "ttyUSB10"}));
 }
@@ -95,6 +104,31 @@ TEST(TrimAttribute, DropsTheKernelsLineEnd) {
     EXPECT_EQ(linux_os::TrimAttribute("  A1 B2 \r\n"), "A1 B2");
     EXPECT_EQ(linux_os::TrimAttribute("\n"), "");
     EXPECT_EQ(linux_os::TrimAttribute(""), "");
+}
+
+TEST(ResolveLink, WorksTheTargetOutFromItsText) {
+    struct Case {
+        std::string dir, target;
+        std::optional<std::string> path;
+    } const cases[] = {
+        {"class/tty", "../../devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0",
+         "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0"},
+        {"devices/pnp0/00:00/00:00:0/00:00:0.0/tty/ttyS0", "../../../00:00:0.0",
+         "devices/pnp0/00:00/00:00:0/00:00:0.0"},
+        {"class/tty", "ttyUSB0", "class/tty/ttyUSB0"},  // an older kernel's directory, or a loop
+        {"a/b", "././/c/./", "a/b/c"},
+        {"a/b", "../..", ""},  // the root itself
+        {"a/b", "../../..", std::nullopt},  // above the root
+        {"a/b", "/sys/devices", std::nullopt},  // absolute: not a sysfs link
+        {"a/b", "", std::nullopt},
+        {"a", std::string(PATH_MAX, 'x'), std::nullopt},  // does not fit
+    };
+    for (const Case& c : cases) {
+        linux_os::SysfsPath out;
+        const bool resolved = linux_os::ResolveLink(c.dir, c.target, out);
+        EXPECT_EQ(resolved ? std::optional<std::string>(std::string(out.View())) : std::nullopt, c.path)
+            << c.dir << " + " << c.target.substr(0, 40);
+    }
 }
 
 }  // namespace

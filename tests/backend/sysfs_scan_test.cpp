@@ -1,13 +1,13 @@
 // Which class/tty entries of a kernel-shaped tree are serial ports, and what the backend
 // reads of them: node paths, order, and the device chain the container id comes from.
 #include "platform/linux/devices/sysfs_scan.h"
-#include "platform/linux/devices/container_id.h"
 #include "platform/linux/devices/device_chain.h"
 #include "posix/sysfs_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,11 +34,35 @@ std::string Joined(const std::vector<std::string>& names) {
     return text;
 }
 
+// What one look at the entry `name` finds of its port and of its container, copied out.
+struct Looked {
+    std::string device, busDevice, bus, usbDevice, idVendor, idProduct, serial;
+    std::optional<std::string> identity;  // nothing: the system container
+};
+
+std::optional<Looked> Look(const linux_os::SysfsRoots& roots, const std::string& name) {
+    const std::optional<linux_os::TtyClass> ttys = linux_os::TtyClass::Open(roots);
+    if (!ttys) return std::nullopt;
+    auto room = std::make_unique<linux_os::TtyBuffers>();
+    const std::optional<linux_os::TtyView> tty = ttys->Inspect(name, *room);
+    if (!tty) return std::nullopt;
+    auto chain = std::make_unique<linux_os::ChainBuffers>();
+    const linux_os::ContainerEvidence e = linux_os::ReadContainerEvidence(*ttys, *tty, *chain);
+    const std::optional<linux_os::ContainerName> identity = linux_os::ContainerIdentity(e);
+    return Looked{std::string(tty->device), std::string(e.busDevice),
+                  std::string(e.bus),       std::string(e.usbDevice),
+                  std::string(e.idVendor),  std::string(e.idProduct),
+                  std::string(e.serial),    identity ? std::optional<std::string>(identity->Joined()) : std::nullopt};
+}
+
 std::optional<std::string> IdentityOf(const SysfsTree& tree, const std::string& name) {
-    const linux_os::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
-    const std::optional<linux_os::HeldSerialTty> tty = linux_os::FindSerialTty(roots, name);
-    EXPECT_TRUE(tty) << name;
-    return tty ? linux_os::ContainerIdentity(linux_os::ReadDeviceChain(roots, *tty)) : std::nullopt;
+    const std::optional<Looked> looked = Look({tree.sysRoot(), tree.devRoot()}, name);
+    EXPECT_TRUE(looked) << name;
+    return looked ? looked->identity : std::nullopt;
+}
+
+bool IsPort(const SysfsTree& tree, const std::string& name) {
+    return Look({tree.sysRoot(), tree.devRoot()}, name).has_value();
 }
 
 // A machine as it looks after boot with two adapters plugged in.
@@ -61,8 +85,10 @@ TEST_F(MachineTree, ListsTheDevicesPortsInNaturalOrder) {
     ASSERT_EQ(Names(ttys), (std::vector<std::string>{"ttyACM0", "ttyS0", "ttyUSB2", "ttyUSB10"}));
     EXPECT_EQ(ttys[0].node, tree.devRoot() + "/ttyACM0");
     EXPECT_EQ(ttys[3].node, tree.devRoot() + "/ttyUSB10");
-    EXPECT_EQ(ttys[1].device, tree.path("sys/devices/pnp0/00:00/00:00:0/00:00:0.0"));
-    EXPECT_EQ(ttys[3].device, tree.path("sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1/ttyUSB10"));
+    EXPECT_EQ(ttys[1].device, "devices/pnp0/00:00/00:00:0/00:00:0.0");
+    EXPECT_EQ(ttys[1].bus, "serial-base");
+    EXPECT_EQ(ttys[3].device, "devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1/ttyUSB10");
+    EXPECT_EQ(ttys[3].bus, "usb-serial");
 }
 
 TEST_F(MachineTree, ContainerIdentityFollowsTheOwningDevice) {
@@ -70,40 +96,48 @@ TEST_F(MachineTree, ContainerIdentityFollowsTheOwningDevice) {
     EXPECT_EQ(IdentityOf(tree, "ttyUSB2"), "usb:0403:6010:FT2232X");
     EXPECT_EQ(IdentityOf(tree, "ttyUSB10"), "usb:0403:6010:FT2232X");  // one device, one container
     EXPECT_EQ(IdentityOf(tree, "ttyACM0"), "usb:2e8a:000a:E660583883");
-    EXPECT_FALSE(linux_os::FindSerialTty({tree.sysRoot(), tree.devRoot()}, "ttyS1"));
-    EXPECT_FALSE(linux_os::FindSerialTty({tree.sysRoot(), tree.devRoot()}, "tty0"));
+    EXPECT_FALSE(IsPort(tree, "ttyS1"));
+    EXPECT_FALSE(IsPort(tree, "tty0"));
 }
 
-TEST_F(MachineTree, DeviceChainRecordsBusesAndUsbIdentity) {
+// The walk reads what decides the container and no further: the first bus up the chain, and
+// above a bus that is not the machine's own the nearest USB device, as the interface's parent.
+TEST_F(MachineTree, ContainerEvidenceEndsWhereTheContainerIsDecided) {
     const linux_os::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
-    const std::vector<linux_os::DeviceRecord> chain =
-        linux_os::ReadDeviceChain(roots, *linux_os::FindSerialTty(roots, "ttyACM0"));
-    // Interface and adapter: nothing above the adapter (hub, root hub, controller) is read.
-    ASSERT_EQ(chain.size(), 2u);
-    EXPECT_EQ(chain[0].path, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.4/1-1.4:1.0");
-    EXPECT_EQ(chain[0].bus, "usb");
-    EXPECT_EQ(chain[0].devType, "usb_interface");
-    EXPECT_EQ(chain[0].serial, "");  // read on USB devices only
-    EXPECT_EQ(chain[1].path, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.4");
-    EXPECT_EQ(chain[1].devType, "usb_device");
-    EXPECT_EQ(chain[1].idVendor, "2e8a");
-    EXPECT_EQ(chain[1].serial, "E660583883");
+    const std::optional<Looked> acm = Look(roots, "ttyACM0");
+    ASSERT_TRUE(acm);
+    EXPECT_EQ(acm->busDevice, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.4/1-1.4:1.0");
+    EXPECT_EQ(acm->bus, "usb");
+    EXPECT_EQ(acm->usbDevice, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.4");
+    EXPECT_EQ(acm->idVendor, "2e8a");
+    EXPECT_EQ(acm->idProduct, "000a");
+    EXPECT_EQ(acm->serial, "E660583883");
+
+    const std::optional<Looked> adapter = Look(roots, "ttyUSB2");
+    ASSERT_TRUE(adapter);
+    EXPECT_EQ(adapter->busDevice, "devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB2");
+    EXPECT_EQ(adapter->bus, "usb-serial");
+    EXPECT_EQ(adapter->usbDevice, "devices/pci0000:00/0000:00:14.0/usb1/1-2");
+
+    const std::optional<Looked> builtIn = Look(roots, "ttyS0");
+    ASSERT_TRUE(builtIn);
+    EXPECT_EQ(builtIn->busDevice, "devices/pnp0/00:00/00:00:0/00:00:0.0");
+    EXPECT_EQ(builtIn->bus, "serial-base");
+    EXPECT_EQ(builtIn->usbDevice, "");  // not looked for
 }
 
-TEST_F(MachineTree, DeviceChainOfABuiltInPortRunsToTheDeviceRoot) {
-    const linux_os::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
-    const std::vector<linux_os::DeviceRecord> chain =
-        linux_os::ReadDeviceChain(roots, *linux_os::FindSerialTty(roots, "ttyS0"));
-    ASSERT_EQ(chain.size(), 4u);  // port, controller, pnp device, pnp root
-    EXPECT_EQ(chain[0].bus, "serial-base");
-    EXPECT_EQ(chain[2].bus, "pnp");
-    EXPECT_EQ(chain[2].devType, "");  // read on the usb bus only
-    EXPECT_EQ(chain[3].path, "devices/pnp0");
-    EXPECT_EQ(chain[3].bus, "");
+// Devices with no bus are passed over on the way up; with none at all the port is the machine's.
+TEST(SysfsScan, TheFirstDeviceOnABusDecides) {
+    SysfsTree tree;
+    tree.addEntry("sys/devices/pcmcia_socket0/0.0/card", "ttyCS0", true);
+    tree.makeSymlink("sys/devices/pcmcia_socket0/0.0/subsystem", "../../../bus/pcmcia");
+    tree.addEntry("sys/devices/odd/thing", "ttyODD0", true);
+    EXPECT_EQ(IdentityOf(tree, "ttyCS0"), "sysfs:devices/pcmcia_socket0/0.0");
+    EXPECT_EQ(IdentityOf(tree, "ttyODD0"), std::nullopt);
 }
 
-// Roots as a caller may write them: through a link, with a trailing slash, with a dot-dot. Each finds the ports and devices the canonical roots find, and each device
-// chain names its directories as they lie under the canonical root.
+// Roots as a caller may write them: through a link, with a trailing slash, with a dot-dot.
+// Each finds the ports and devices the canonical roots find, named below the root alike.
 TEST_F(MachineTree, RootsWrittenOtherwiseFindTheSame) {
     tree.makeSymlink("linked", tree.sysRoot());
     const std::vector<linux_os::SerialTty> canonical = linux_os::ScanSerialTtys({tree.sysRoot(), tree.devRoot()});
@@ -112,11 +146,9 @@ TEST_F(MachineTree, RootsWrittenOtherwiseFindTheSame) {
         const std::vector<linux_os::SerialTty> ttys = linux_os::ScanSerialTtys(roots);
         ASSERT_EQ(Names(ttys), Names(canonical)) << sys;
         for (std::size_t i = 0; i < ttys.size(); ++i) EXPECT_EQ(ttys[i].device, canonical[i].device) << sys;
-        const std::optional<linux_os::HeldSerialTty> acm = linux_os::FindSerialTty(roots, "ttyACM0");
+        const std::optional<Looked> acm = Look(roots, "ttyACM0");
         ASSERT_TRUE(acm) << sys;
-        const std::vector<linux_os::DeviceRecord> chain = linux_os::ReadDeviceChain(roots, *acm);
-        ASSERT_EQ(chain.size(), 2u) << sys;
-        EXPECT_EQ(chain[1].path, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.4") << sys;
+        EXPECT_EQ(acm->usbDevice, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.4") << sys;
     }
 }
 
@@ -285,9 +317,7 @@ TEST(SysfsScan, UnreadablePartsLookMissingToOtherUsers) {
     const std::string seen = testsupport::AsUnprivilegedUser([&] {
         const linux_os::SysfsRoots roots{tree.sysRoot(), tree.devRoot()};
         std::string text = Joined(Names(linux_os::ScanSerialTtys(roots)));
-        if (const auto tty = linux_os::FindSerialTty(roots, "ttyUSB1")) {
-            text += linux_os::ContainerIdentity(linux_os::ReadDeviceChain(roots, *tty)).value_or("system");
-        }
+        if (const std::optional<Looked> tty = Look(roots, "ttyUSB1")) text += tty->identity.value_or("system");
         return text;
     });
     EXPECT_EQ(seen, "ttyS0;ttyUSB1;sysfs:devices/pci0000:00/0000:00:14.0/usb1/1-2");

@@ -1,54 +1,70 @@
 #include "platform/linux/devices/device_chain.h"
 
-#include "platform/linux/devices/sysfs_attributes.h"
-#include "platform/linux/devices/sysfs_read.h"
-
 namespace linux_os {
 namespace {
 
-// `up` leads from the tty's device directory to the one recorded: "", "../", "../../".
-std::string TrimmedAttribute(const SysfsDir& device, const std::string& up, const std::string& name) {
-    const std::optional<std::string> value = device.ReadAttribute(up + name);
-    return value ? std::string(TrimAttribute(*value)) : std::string();
+constexpr std::string_view kToRoot = "../../";  // from class/tty
+
+// The bus of the device directory `device`; empty when it has none.
+std::string_view BusOf(const TtyClass& ttys, std::string_view device, RelativeName& name, SysfsPath& out) {
+    if (!name.Set(kToRoot, device, "/subsystem")) return {};
+    const std::optional<std::string_view> target = ttys.Dir().LinkTarget(name.text, out);
+    return target ? LastComponent(*target) : std::string_view();
 }
 
-DeviceRecord ReadRecord(const std::string& sysDir, const std::string& path, const SysfsDir& device,
-                        const std::string& up) {
-    DeviceRecord record;
-    record.path = path.substr(sysDir.size() + 1);
-    record.bus = device.LinkTargetName(up + "subsystem").value_or("");
-    if (record.bus != "usb") return record;
-    if (const std::optional<std::string> uevent = device.ReadAttribute(up + "uevent")) {
-        record.devType = UeventValue(*uevent, "DEVTYPE").value_or("");
-    }
-    if (record.devType == "usb_device") {
-        record.idVendor = TrimmedAttribute(device, up, "idVendor");
-        record.idProduct = TrimmedAttribute(device, up, "idProduct");
-        record.serial = TrimmedAttribute(device, up, "serial");
-    }
-    return record;
+// The USB device that `dir`, a directory on the usb bus, is or belongs to; empty for neither.
+std::string_view UsbDeviceOf(const TtyClass& ttys, std::string_view dir, ChainBuffers& room) {
+    if (!room.name.Set(kToRoot, dir, "/uevent")) return {};
+    const std::optional<std::string_view> uevent = ttys.Dir().ReadAttribute(room.name.text, room.uevent);
+    const std::optional<std::string_view> type = uevent ? UeventValue(*uevent, "DEVTYPE") : std::nullopt;
+    if (type == "usb_device") return dir;
+    if (type == "usb_interface") return Parent(dir);
+    return {};
+}
+
+std::string_view Trimmed(const SysfsDir& dir, const char* name, AttributeBuffer& room) {
+    const std::optional<std::string_view> value = dir.ReadAttribute(name, room);
+    return value ? TrimAttribute(*value) : std::string_view();
 }
 
 }  // namespace
 
-std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const SerialTty& tty,
-                                          const std::optional<SysfsDir>& device) {
-    std::vector<DeviceRecord> chain;
-    const std::optional<std::string> sysDir = device ? CanonicalDir(roots.sys, tty.device) : std::nullopt;
-    if (!sysDir) return chain;
-    const std::string devicesDir = *sysDir + "/devices";
-    // Canonical paths have no links or dot components, so each step up shortens the path, the
-    // walk ends at the device root, and ".." is the directory the shorter path names: each
-    // parent is read through ".." components from the held device, with no descriptor of its
-    // own. Nothing above the nearest USB device can change the container, so the walk ends
-    // there too: hubs, root hub and controller are not read.
-    std::string up;
-    for (std::string path = tty.device; IsInside(path, devicesDir); path.erase(path.rfind('/'))) {
-        chain.push_back(ReadRecord(*sysDir, path, *device, up));
-        if (IsUsbDevice(chain.back())) break;
-        up += "../";
+ContainerEvidence ReadContainerEvidence(const TtyClass& ttys, const TtyView& tty, ChainBuffers& room) {
+    ContainerEvidence e;
+    std::string_view at = tty.device;
+    std::string_view bus = tty.bus;
+    while (bus.empty()) {
+        at = Parent(at);
+        if (!IsInside(at, "devices")) return e;
+        bus = BusOf(ttys, at, room.name, room.firstBus);
     }
-    return chain;
+    e.busDevice = at;
+    e.bus = bus;
+    if (IsBuiltInBus(bus)) return e;
+
+    std::string_view usb;
+    for (std::string_view dir = at, dirBus = bus; usb.empty();) {
+        if (dirBus == "usb") usb = UsbDeviceOf(ttys, dir, room);
+        if (!usb.empty()) break;
+        dir = Parent(dir);
+        if (!IsInside(dir, "devices")) break;
+        dirBus = BusOf(ttys, dir, room.name, room.bus);
+    }
+    if (!IsInside(usb, "devices")) return e;
+    e.usbDevice = usb;
+    // A device that cannot be entered has no attributes to read: it is named by its place.
+    const std::optional<SysfsDir> device =
+        room.name.Set(kToRoot, usb) ? ttys.Dir().Enter(room.name.text) : std::nullopt;
+    if (!device) return e;
+    e.idVendor = Trimmed(*device, "idVendor", room.idVendor);
+    e.idProduct = Trimmed(*device, "idProduct", room.idProduct);
+    e.serial = Trimmed(*device, "serial", room.serial);
+    return e;
+}
+
+GUID ContainerIdOf(const TtyClass& ttys, const TtyView& tty) {
+    ChainBuffers room;
+    return ContainerIdFromIdentity(ContainerIdentity(ReadContainerEvidence(ttys, tty, room)));
 }
 
 }  // namespace linux_os

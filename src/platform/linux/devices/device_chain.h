@@ -1,22 +1,27 @@
-// The device directories a serial tty hangs from, read for the container id.
+// The walk up a serial tty's device chain that its container id is made from.
 #pragma once
 
 #include "platform/linux/devices/container_id.h"
 #include "platform/linux/devices/sysfs_scan.h"
 
-#include <optional>
-#include <vector>
-
 namespace linux_os {
 
-// From the tty's device up to, not including, <sys>/devices, or up to and including the
-// first USB device on the way. DEVTYPE and the USB attributes are read only where they
-// matter: on devices of the usb bus, and on USB devices.
-// `device` is the tty's device directory, held; an empty chain without it.
-std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const SerialTty& tty,
-                                          const std::optional<SysfsDir>& device);
-inline std::vector<DeviceRecord> ReadDeviceChain(const SysfsRoots& roots, const HeldSerialTty& held) {
-    return ReadDeviceChain(roots, held.tty, held.device);
-}
+struct ChainBuffers {
+    SysfsPath firstBus;
+    SysfsPath bus;
+    AttributeBuffer uevent;
+    AttributeBuffer idVendor;
+    AttributeBuffer idProduct;
+    AttributeBuffer serial;
+    RelativeName name;
+};
+
+// From the tty's device up to the first device on a bus (the tty's own device, more often
+// than not, whose bus the look read already); only when that bus is not the machine's own,
+// on up to the nearest USB device: a usb_interface's parent is its device, whose attributes
+// are read through one descriptor. Hubs, root hub and controller are never read.
+ContainerEvidence ReadContainerEvidence(const TtyClass& ttys, const TtyView& tty, ChainBuffers& room);
+
+GUID ContainerIdOf(const TtyClass& ttys, const TtyView& tty);
 
 }  // namespace linux_os

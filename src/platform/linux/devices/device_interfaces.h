@@ -3,9 +3,9 @@
 //
 // Only the serial port class has interfaces here; any other class has none. A device id
 // names no device of this backend, so only null (or empty, which means the same) passes.
-// Interface paths are the device nodes. A property read answers from the calling thread's
-// latest pass over class/tty once the port's entry shows it as the pass saw it, and looks the
-// interface up afresh otherwise; the access check and the device chain are read each time.
+// Interface paths are the device nodes. Every call looks at sysfs afresh and keeps nothing:
+// the size query and the list query each make a pass over class/tty, and a property read
+// looks its interface up by its own entry.
 #pragma once
 
 #include "platform/linux/devices/sysfs_scan.h"

@@ -1,13 +1,15 @@
 #include "platform/linux/devices/sysfs_attributes.h"
 
+#include <cstring>
+
 namespace linux_os {
 
-std::optional<std::string> UeventValue(std::string_view uevent, std::string_view key) {
+std::optional<std::string_view> UeventValue(std::string_view uevent, std::string_view key) {
     while (!uevent.empty()) {
         const std::size_t end = uevent.find('\n');
         const std::string_view line = uevent.substr(0, end);
         if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=') {
-            return std::string(line.substr(key.size() + 1));
+            return line.substr(key.size() + 1);
         }
         if (end == std::string_view::npos) break;
         uevent.remove_prefix(end + 1);
@@ -37,6 +39,51 @@ std::string_view TrimAttribute(std::string_view value) {
     if (first == std::string_view::npos) return {};
     const std::size_t last = value.find_last_not_of(kBlanks);
     return value.substr(first, last - first + 1);
+}
+
+bool ResolveLink(std::string_view dir, std::string_view target, SysfsPath& out) {
+    if (target.empty() || target.front() == '/') return false;
+    std::size_t size = 0;
+    const auto step = [&](std::string_view part) {
+        if (part.empty() || part == ".") return true;
+        if (part == "..") {
+            if (size == 0) return false;
+            size = Parent(std::string_view(out.text, size)).size();
+            return true;
+        }
+        const std::size_t slash = size == 0 ? 0 : 1;
+        if (size + slash + part.size() >= sizeof out.text) return false;
+        if (slash != 0) out.text[size] = '/';
+        std::memcpy(out.text + size + slash, part.data(), part.size());
+        size += slash + part.size();
+        return true;
+    };
+    for (std::string_view text : {dir, target}) {
+        while (!text.empty()) {
+            const std::size_t end = text.find('/');
+            if (!step(text.substr(0, end))) return false;
+            if (end == std::string_view::npos) break;
+            text.remove_prefix(end + 1);
+        }
+    }
+    out.text[size] = 0;
+    out.size = size;
+    return true;
+}
+
+bool IsInside(std::string_view path, std::string_view dir) {
+    return path.size() > dir.size() + 1 && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/';
+}
+
+std::string_view Parent(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string_view LastComponent(std::string_view target) {
+    while (!target.empty() && target.back() == '/') target.remove_suffix(1);
+    const std::size_t slash = target.rfind('/');
+    return slash == std::string_view::npos ? target : target.substr(slash + 1);
 }
 
 }  // namespace linux_os

@@ -1,16 +1,19 @@
 // The few ways the backend looks at sysfs and the device directory. None of them opens a
 // device: attributes are read only when they are regular files, through no final symlink,
-// and device nodes are only ever looked at with access.
+// and device nodes are only ever looked at with access. What is read lands in the caller's
+// buffers, so that a look allocates nothing.
 #pragma once
 
+#include "platform/linux/devices/sysfs_attributes.h"
 #include "platform/posix/base/unique_fd.h"
 
-#include <ctime>
+#include <cerrno>
+#include <dirent.h>
 #include <exception>
 #include <optional>
 #include <string>
-#include <sys/types.h>
-#include <vector>
+#include <string_view>
+#include <unistd.h>
 
 namespace linux_os {
 
@@ -28,108 +31,80 @@ private:
     int error_;
 };
 
-// What tells one directory entry from another made in its place: its inode number and the
-// moment its inode last changed. sysfs numbers every node afresh; a file system that hands a
-// freed number out again gives the new entry another change time.
-struct EntryStamp {
-    ino_t inode;
-    timespec changed;
+// What a failed lookup says of its name: not there, not a directory or a link where one was
+// needed, or not for this user (unreadable parts read as absent). Any other failure says
+// nothing of the name, and throws LookupFailed.
+void FailUnlessNotThere(int error);
 
-    bool operator==(const EntryStamp& other) const {
-        return inode == other.inode && changed.tv_sec == other.changed.tv_sec &&
-               changed.tv_nsec == other.changed.tv_nsec;
-    }
-    bool operator!=(const EntryStamp& other) const { return !(*this == other); }
+// Room for an attribute: sysfs hands out a page at most, which the first part holds; a longer
+// regular file of another file system goes on in the second, up to 64 KiB.
+struct AttributeBuffer {
+    char page[4096];
+    std::string rest;
 };
 
-struct DirectoryEntry {
-    std::string name;
-    ino_t inode;  // sysfs gives every node a number of its own: an entry made again has another
+// A name below a directory, built in place: "ttyUSB0/device", "../../devices/.../subsystem".
+struct RelativeName {
+    char text[PATH_MAX];
 
-    bool operator==(const DirectoryEntry& other) const { return inode == other.inode && name == other.name; }
+    // False when the pieces do not fit.
+    bool Set(std::string_view a, std::string_view b = {}, std::string_view c = {});
 };
 
-// A directory held by a descriptor good for nothing but looking inside it (O_PATH), so that
-// a name in it costs one step of path walk rather than a walk from the root: sysfs device
-// paths run a dozen components deep, and walking them again for every attribute was most of
-// a listing's time.
+// A directory held by a descriptor, so that a name in it costs one step of path walk rather
+// than a walk from the root.
 class SysfsDir {
 public:
     // Links followed; nothing when `path` leads to no directory (or to one beyond reach).
+    // Held to list its entries too (ForEachEntry).
     static std::optional<SysfsDir> Open(const std::string& path);
-    // The same, held so that its entries can be read too, through the same descriptor.
-    static std::optional<SysfsDir> OpenToList(const std::string& path);
-    // A directory at a relative path from this one, links followed: "device", "..",
-    // "ttyUSB0/device".
-    std::optional<SysfsDir> Enter(const std::string& name) const;
 
-    // The canonical path, every link resolved.
-    std::optional<std::string> RealPath() const;
+    // The content of the regular file `name` (relative to this directory); nothing when it is
+    // missing, unreadable, not a regular file or larger than 64 KiB. Within the mount of a
+    // sysfs (the kernel's /sys) the file is opened at once: sysfs holds no device nodes and no
+    // FIFOs. Anywhere else it is opened only once it is known to be a regular file.
+    std::optional<std::string_view> ReadAttribute(const char* name, AttributeBuffer& out) const;
 
-    // The content of the regular file `name` of at most 64 KiB (sysfs attributes hold a page
-    // at most); nothing when it is missing, unreadable, not a regular file or larger.
-    // Within the mount of a sysfs (the kernel's /sys) the file is opened at once: sysfs holds
-    // no device nodes and no FIFOs. Anywhere else it is opened only once it is known to be a
-    // regular file.
-    std::optional<std::string> ReadAttribute(const std::string& name) const;
+    // The target of the symlink `name` as written; nothing when it is not a symlink (errno
+    // EINVAL) or cannot be looked at (errno tells why).
+    std::optional<std::string_view> LinkTarget(const char* name, SysfsPath& out) const;
 
-    // The target of the symlink `name` as written; nothing when it is not a symlink.
-    std::optional<std::string> LinkTarget(const std::string& name) const;
+    // Whether `name` leads to a directory, links followed.
+    bool IsDirectory(const char* name) const;
 
-    // The stamp of the entry `name`, no final link followed; with errno telling why not.
-    std::optional<EntryStamp> Stamp(const std::string& name) const;
+    // A directory below this one, held for its own lookups (O_PATH).
+    std::optional<SysfsDir> Enter(const char* name) const;
 
-    // Whether `name` is a symlink whose target reads `expected` (for no `expected`: no symlink).
-    bool LinkTargetIs(const std::string& name, const std::optional<std::string>& expected) const;
-
-    // Of a directory held by OpenToList, once: its entries in the order it gives them, without
-    // "." and ".."; and whether they are exactly `entries`, in that order.
-    std::vector<DirectoryEntry> Entries() const;
-    bool Holds(const std::vector<DirectoryEntry>& entries) const;
-
-    // The last component of the target of the symlink `name` (`subsystem` -> ../../bus/usb
-    // gives "usb"); nothing when it is not a symlink.
-    std::optional<std::string> LinkTargetName(const std::string& name) const;
+    // Calls `visit(name)` for each entry but "." and "..", in the order the directory gives
+    // them. The entries come straight from getdents64 into the stack.
+    template <class Visit>
+    void ForEachEntry(Visit visit) const {
+        alignas(dirent64) char buffer[16 * 1024];
+        while (true) {
+            const ssize_t n = ::getdents64(fd_.Get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) FailUnlessNotThere(errno);
+            if (n <= 0) return;
+            for (ssize_t at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                const std::string_view name = entry->d_name;
+                if (name != "." && name != "..") visit(name);
+            }
+        }
+    }
 
 private:
     enum class Mount { Unknown, Sysfs, Other };
-    SysfsDir(posix::UniqueFd fd, std::string path, Mount mount)
-        : fd_(std::move(fd)), path_(std::move(path)), mount_(mount) {}
-    static std::optional<SysfsDir> OpenWith(const std::string& path, int flags);
+    SysfsDir(posix::UniqueFd fd, Mount mount) : fd_(std::move(fd)), mount_(mount) {}
     // Asked of the kernel once, when first needed.
     bool InSysfs() const;
 
     posix::UniqueFd fd_;
-    std::string path_;  // as it was reached, for realpath(3) where /proc cannot name the directory
     mutable Mount mount_;  // Sysfs: a directory of a sysfs, reached without leaving that mount
 };
 
-// The entries of a directory in the order it gives them, without "." and ".."; empty when it
-// cannot be read.
-std::vector<DirectoryEntry> DirectoryEntries(const std::string& dir);
-
-// Whether the directory `dir` gives exactly `entries`, in that order; read without keeping
-// what it gives.
-bool DirectoryHolds(const std::string& dir, const std::vector<DirectoryEntry>& entries);
-
-// The stamp of `name` in `dir` (or of the path `name` for AT_FDCWD), no final link followed;
-// nothing when it cannot be looked at, with errno telling why.
-std::optional<EntryStamp> StampOf(int dir, const char* name);
-
-// Whether `name` in `dir` (or the path `name` for AT_FDCWD) is a symlink whose target reads
-// `expected`, or, for no `expected`, no symlink.
-bool LinkTargetIs(int dir, const char* name, const std::optional<std::string>& expected);
-
 // Whether the calling user, by its effective ids, may open `path` for reading and writing.
-bool MayReadWrite(const std::string& path);
-
-// Whether `path` lies strictly inside `dir` (both canonical).
-bool IsInside(const std::string& path, const std::string& dir);
-
-// The canonical path of the directory `dir`, given the canonical path of something that may
-// lie inside it. When `dir` as written already begins `inside`, it is canonical itself (each
-// leading part of a canonical path is one) and the kernel need not be asked; otherwise it is.
-// Nothing when `dir` leads to no directory.
-std::optional<std::string> CanonicalDir(const std::string& dir, const std::string& inside);
+bool MayReadWrite(const char* path);
 
 }  // namespace linux_os

@@ -1,170 +1,99 @@
 #include "platform/linux/devices/sysfs_scan.h"
 
-#include "platform/linux/devices/sysfs_attributes.h"
-#include "platform/linux/devices/sysfs_read.h"
 #include "platform/posix/devices/natural_order.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <fcntl.h>
-#include <string_view>
 
 namespace linux_os {
 namespace {
 
-// What decides whether an entry is a serial tty once the entry and its device are held and
-// its type did not mark a placeholder: where both lie, and its DEVNAME.
-std::optional<HeldSerialTty> Confirm(const SysfsRoots& roots, const std::string& name, const SysfsDir& entry,
-                                     std::optional<SysfsDir> deviceDir) {
-    std::optional<std::string> device = deviceDir->RealPath();
-    const std::optional<std::string> devicesDir = device ? CanonicalDir(roots.sys + "/devices", *device) : std::nullopt;
-    if (!devicesDir || !IsInside(*device, *devicesDir)) return std::nullopt;
-    const std::optional<std::string> realEntry = entry.RealPath();
-    if (!realEntry || IsInside(*realEntry, *devicesDir + "/virtual")) return std::nullopt;
-
-    const std::optional<std::string> uevent = entry.ReadAttribute("uevent");
-    if (!uevent) return std::nullopt;
-    const std::optional<std::string> devName = UeventValue(*uevent, "DEVNAME");
-    if (!devName || !IsValidDevName(*devName)) return std::nullopt;
-
-    return HeldSerialTty{SerialTty{name, roots.dev + "/" + *devName, std::move(*device)}, std::move(deviceDir)};
-}
-
-// Only sysfs is consulted: opening a tty to see whether hardware answers would raise its
-// modem lines and could hang on a console. The cheapest tests come first: an entry without a
-// device link ends at once.
-std::shared_ptr<const ScannedTty> Inspect(const SysfsRoots& roots, const SysfsDir& ttys, const std::string& name,
-                                          std::optional<std::string>& type) {
-    // First, so that whatever is read next is of this entry or of one that has another stamp.
-    const std::optional<EntryStamp> stamp = ttys.Stamp(name);
-    if (!stamp) return nullptr;
-    std::optional<SysfsDir> deviceDir = ttys.Enter(name + "/device");
-    if (!deviceDir) return nullptr;
-    // Read before the entry is held: the 8250 placeholders end here.
-    type = ttys.ReadAttribute(name + "/type");
-    if (type && IsPlaceholderType(*type)) return nullptr;
-    const std::optional<SysfsDir> entry = ttys.Enter(name);
-    if (!entry) return nullptr;
-    std::optional<std::string> link = ttys.LinkTarget(name);
-    std::optional<HeldSerialTty> held = Confirm(roots, name, *entry, std::move(deviceDir));
-    if (!held) return nullptr;
-    auto scanned = std::make_shared<ScannedTty>();
-    scanned->tty = std::move(held->tty);
-    scanned->seen = EntrySeen{*stamp, std::move(link), type};
-    return scanned;
-}
-
-// How the entry `name` of class/tty (held) compares with what a pass saw of it, `type` set
-// to what was read of it. The type first: when the entry then shows the stamp the pass
-// took, that entry was there all along, and the type was its own.
-EntryNow Compare(const SysfsDir& ttys, const std::string& name, const EntrySeen& seen,
-                 std::optional<std::string>& type) {
-    if (seen.type) type = ttys.ReadAttribute(name + "/type");
-    const std::optional<EntryStamp> stamp = ttys.Stamp(name);
-    if (!stamp) return errno == ENOENT ? EntryNow::Gone : EntryNow::Changed;
-    if (*stamp != seen.stamp || type != seen.type || !ttys.LinkTargetIs(name, seen.link)) return EntryNow::Changed;
-    return EntryNow::Same;
-}
-
-bool Listed(const std::vector<std::string_view>& sortedNames, std::string_view name) {
-    return std::binary_search(sortedNames.begin(), sortedNames.end(), name);
-}
-
-// The port `earlier` found behind the entry `name`, or null.
-const std::shared_ptr<const ScannedTty>* FoundBefore(const TtyScan& earlier, std::string_view name) {
-    const auto at = std::lower_bound(earlier.byName.begin(), earlier.byName.end(), name,
-                                     [&](std::size_t i, std::string_view n) { return earlier.ttys[i]->tty.name < n; });
-    if (at == earlier.byName.end() || earlier.ttys[*at]->tty.name != name) return nullptr;
-    return &earlier.ttys[*at];
-}
+constexpr std::string_view kClassDir = "class/tty";
+constexpr std::string_view kToRoot = "../../";  // from class/tty
 
 }  // namespace
 
-TtyScan ScanTtyClass(const SysfsRoots& roots, const TtyScan* earlier) {
-    TtyScan scan;
-    // Read before class/tty: a tty registered after this read and listed there is inspected
-    // like any other entry, and one without a device ends at its missing link.
-    scan.virtualEntries = DirectoryEntries(roots.sys + "/devices/virtual/tty");
-    std::vector<std::string_view> virtualNames;
-    virtualNames.reserve(scan.virtualEntries.size());
-    for (const DirectoryEntry& entry : scan.virtualEntries) virtualNames.push_back(entry.name);
-    std::sort(virtualNames.begin(), virtualNames.end());
-
-    const std::optional<SysfsDir> ttys = SysfsDir::OpenToList(roots.sys + "/class/tty");
-    if (!ttys) return scan;
-    scan.entries = ttys->Entries();
-    for (const DirectoryEntry& entry : scan.entries) {
-        if (Listed(virtualNames, entry.name)) continue;
-        std::optional<std::string> type;
-        std::shared_ptr<const ScannedTty> found;
-        EntryNow now = EntryNow::Changed;
-        if (const std::shared_ptr<const ScannedTty>* before = earlier ? FoundBefore(*earlier, entry.name) : nullptr) {
-            now = Compare(*ttys, entry.name, (*before)->seen, type);
-            if (now == EntryNow::Same) found = *before;
-        }
-        if (now == EntryNow::Changed) {
-            type.reset();
-            found = Inspect(roots, *ttys, entry.name, type);
-        }
-        if (found) scan.ttys.push_back(std::move(found));
-        if (type) scan.types.push_back({entry.name, std::move(*type)});
-    }
-    std::sort(scan.ttys.begin(), scan.ttys.end(),
-              [](const auto& a, const auto& b) { return posix::NaturalLess(a->tty.name, b->tty.name); });
-    scan.byName.resize(scan.ttys.size());
-    for (std::size_t i = 0; i < scan.byName.size(); ++i) scan.byName[i] = i;
-    std::sort(scan.byName.begin(), scan.byName.end(),
-              [&](std::size_t a, std::size_t b) { return scan.ttys[a]->tty.name < scan.ttys[b]->tty.name; });
-    return scan;
+std::optional<TtyClass> TtyClass::Open(const SysfsRoots& roots) {
+    std::optional<SysfsDir> dir = SysfsDir::Open(roots.sys + "/" + std::string(kClassDir));
+    if (!dir) return std::nullopt;
+    return TtyClass(std::move(*dir), roots);
 }
 
-bool ScanStillHolds(const SysfsRoots& roots, const TtyScan& scan) {
-    const std::optional<SysfsDir> ttys = SysfsDir::OpenToList(roots.sys + "/class/tty");
-    if (!(ttys ? ttys->Holds(scan.entries) : scan.entries.empty())) return false;
-    if (!DirectoryHolds(roots.sys + "/devices/virtual/tty", scan.virtualEntries)) return false;
-    return ttys && std::all_of(scan.types.begin(), scan.types.end(), [&](const TypeSeen& seen) {
-               return ttys->ReadAttribute(seen.name + "/type") == seen.type;
-           });
+std::optional<TtyView> TtyClass::Inspect(std::string_view name, TtyBuffers& room) const {
+    // The cheapest tests first: the 8250 placeholders end at their `type`.
+    if (!room.name.Set(name, "/type")) return std::nullopt;
+    if (const std::optional<std::string_view> type = dir_.ReadAttribute(room.name.text, room.attribute)) {
+        if (IsPlaceholderType(*type)) return std::nullopt;
+    }
+    if (!room.name.Set(name)) return std::nullopt;
+    if (const std::optional<std::string_view> target = dir_.LinkTarget(room.name.text, room.target)) {
+        if (!ResolveLink(kClassDir, *target, room.entry)) return std::nullopt;
+    } else if (errno != EINVAL || !ResolveLink(kClassDir, name, room.entry)) {
+        return std::nullopt;  // gone; an entry that is no link is a directory of an older kernel's
+    }
+    if (IsInside(room.entry.View(), "devices/virtual")) return std::nullopt;
+
+    if (!room.name.Set(name, "/device")) return std::nullopt;
+    const std::optional<std::string_view> device = dir_.LinkTarget(room.name.text, room.target);
+    if (!device || !ResolveLink(room.entry.View(), *device, room.device)) return std::nullopt;
+    if (!IsInside(room.device.View(), "devices")) return std::nullopt;
+
+    if (!room.name.Set(name, "/uevent")) return std::nullopt;
+    const std::optional<std::string_view> uevent = dir_.ReadAttribute(room.name.text, room.attribute);
+    const std::optional<std::string_view> devName = uevent ? UeventValue(*uevent, "DEVNAME") : std::nullopt;
+    if (!devName || !IsValidDevName(*devName)) return std::nullopt;
+
+    // The device's bus; with no `subsystem` link (a device on no bus) the device must still
+    // be a directory.
+    if (!room.name.Set(kToRoot, room.device.View(), "/subsystem")) return std::nullopt;
+    std::string_view bus;
+    if (const std::optional<std::string_view> subsystem = dir_.LinkTarget(room.name.text, room.target)) {
+        bus = LastComponent(*subsystem);
+    } else if (errno == ENOENT) {
+        if (!room.name.Set(kToRoot, room.device.View()) || !dir_.IsDirectory(room.name.text)) return std::nullopt;
+    } else if (errno != EINVAL) {
+        return std::nullopt;
+    }
+    return TtyView{name, *devName, room.device.View(), bus};
+}
+
+void TtyClass::ReadNames(const std::string& dir, NameSet& out) {
+    std::vector<std::size_t> ends;
+    if (const std::optional<SysfsDir> held = SysfsDir::Open(dir)) {
+        held->ForEachEntry([&](std::string_view name) {
+            out.text.append(name);
+            ends.push_back(out.text.size());
+        });
+    }
+    // The views are taken once the string no longer grows.
+    out.sorted.reserve(ends.size());
+    std::size_t from = 0;
+    for (const std::size_t end : ends) {
+        out.sorted.push_back(std::string_view(out.text).substr(from, end - from));
+        from = end;
+    }
+    std::sort(out.sorted.begin(), out.sorted.end());
+}
+
+bool TtyClass::NameSet::Has(std::string_view name) const {
+    return std::binary_search(sorted.begin(), sorted.end(), name);
 }
 
 std::vector<SerialTty> ScanSerialTtys(const SysfsRoots& roots) {
-    std::vector<SerialTty> ttys;
-    for (const std::shared_ptr<const ScannedTty>& scanned : ScanTtyClass(roots).ttys) ttys.push_back(scanned->tty);
-    return ttys;
-}
-
-std::optional<HeldSerialTty> FindSerialTty(const SysfsRoots& roots, const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
-    // One entry needs no hold on class/tty: its own directory is where its device link, type
-    // and uevent are.
-    const std::optional<SysfsDir> entry = SysfsDir::Open(roots.sys + "/class/tty/" + name);
-    if (!entry) return std::nullopt;
-    std::optional<SysfsDir> deviceDir = entry->Enter("device");
-    if (!deviceDir) return std::nullopt;
-    const std::optional<std::string> type = entry->ReadAttribute("type");
-    if (type && IsPlaceholderType(*type)) return std::nullopt;
-    return Confirm(roots, name, *entry, std::move(deviceDir));
-}
-
-EntryNow CheckEntry(const SysfsRoots& roots, const EntrySeen& seen, const std::string& name) {
-    // A type is read within the sysfs of class/tty, which takes that directory held.
-    if (seen.type) {
-        const std::optional<SysfsDir> ttys = SysfsDir::Open(roots.sys + "/class/tty");
-        std::optional<std::string> type;
-        return ttys ? Compare(*ttys, name, seen, type) : EntryNow::Gone;
+    std::vector<std::pair<std::string, SerialTty>> keyed;
+    if (const std::optional<TtyClass> ttys = TtyClass::Open(roots)) {
+        ttys->ForEach([&](const TtyView& tty) {
+            std::string key;
+            posix::AppendNaturalKey(tty.name, key);
+            keyed.push_back(
+                {std::move(key), SerialTty{std::string(tty.name), roots.dev + "/" + std::string(tty.devName),
+                                           std::string(tty.device), std::string(tty.bus)}});
+        });
     }
-    // Otherwise the two looks go by path, the path built on the stack.
-    constexpr std::string_view kClass = "/class/tty/";
-    char entry[PATH_MAX];
-    if (roots.sys.size() + kClass.size() + name.size() >= sizeof entry) return EntryNow::Changed;
-    char* end = std::copy(roots.sys.begin(), roots.sys.end(), entry);
-    end = std::copy(kClass.begin(), kClass.end(), end);
-    *std::copy(name.begin(), name.end(), end) = 0;
-    const std::optional<EntryStamp> stamp = StampOf(AT_FDCWD, entry);
-    if (!stamp) return errno == ENOENT ? EntryNow::Gone : EntryNow::Changed;
-    if (*stamp != seen.stamp || !LinkTargetIs(AT_FDCWD, entry, seen.link)) return EntryNow::Changed;
-    return EntryNow::Same;
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<SerialTty> ttys;
+    ttys.reserve(keyed.size());
+    for (auto& [key, tty] : keyed) ttys.push_back(std::move(tty));
+    return ttys;
 }
 
 }  // namespace linux_os

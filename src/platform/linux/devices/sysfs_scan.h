@@ -1,15 +1,14 @@
 // The serial ports sysfs knows of: the entries of <sys>/class/tty that belong to a device,
 // less the 8250 driver's placeholders and the virtual ttys. Both roots are parameters so the
-// same code runs over the real /sys and /dev and over a test's synthetic trees.
+// same code runs over the real /sys and /dev and over a test's synthetic trees. Every look is
+// made afresh; nothing is kept from one call to the next.
 #pragma once
 
 #include "platform/linux/devices/sysfs_read.h"
-#include "platform/types.h"
 
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace linux_os {
@@ -19,104 +18,80 @@ struct SysfsRoots {
     std::string dev;  // "/dev"
 };
 
-struct SerialTty {
-    std::string name;  // the class/tty entry: "ttyUSB0"
-    std::string node;  // the device node: <dev>/ + the entry's DEVNAME
-    std::string device;  // canonical path of the directory its `device` link leads to
+// A serial tty as one look found it, every view into the look's TtyBuffers.
+struct TtyView {
+    std::string_view name;  // the class/tty entry: "ttyUSB0"
+    std::string_view devName;  // its uevent's DEVNAME: the node is <dev>/ + devName
+    std::string_view device;  // the directory its `device` link leads to, below the sysfs root
+    std::string_view bus;  // the name that device's `subsystem` link points to; empty when it has none
 };
 
-// What tells a later look whether a class/tty entry is still the one a pass read: the entry's
-// own stamp (an entry made again has another), where it leads (a device moved under another
-// parent keeps its entry), and its `type` where it has one (an 8250 port configured or
-// unconfigured in place keeps both).
-struct EntrySeen {
-    EntryStamp stamp;
-    std::optional<std::string> link;  // the entry's symlink target as read (sysfs makes every one a link)
-    std::optional<std::string> type;  // when the entry has one
+struct TtyBuffers {
+    SysfsPath target;  // the last link read: the bus's name is in it
+    SysfsPath entry;
+    SysfsPath device;
+    AttributeBuffer attribute;  // `type`, then `uevent`
+    RelativeName name;
+    char entryName[NAME_MAX + 1];  // for a caller whose name lives no longer than its call
 };
 
-// A value derived once from what a pass found and kept with it, for any thread to fill and read.
-template <class T>
-class DerivedOnce {
+// The class/tty directory of a pair of roots, held for the length of one call.
+class TtyClass {
 public:
-    std::optional<T> Get() const {
-        const std::lock_guard<std::mutex> hold(lock_);
-        return value_;
+    // Nothing when there is no class/tty to read.
+    static std::optional<TtyClass> Open(const SysfsRoots& roots);
+
+    // The serial tty behind the entry `name`, or nothing when it is none. Only sysfs is
+    // consulted: opening a tty to see whether hardware answers would raise its modem lines and
+    // could hang on a console. The entry's directory and its device's are worked out from the
+    // links' targets (ResolveLink), and the device's `subsystem` link is read: it tells that
+    // the device is a directory, and it is the first bus up the chain more often than not.
+    std::optional<TtyView> Inspect(std::string_view name, TtyBuffers& room) const;
+
+    // Calls `visit(const TtyView&)` for each serial tty, in the order class/tty gives them.
+    // The entries registered under devices/virtual/tty are not looked at: a tty with no parent
+    // device is always registered there (it has no `device` link and is no port), and most of
+    // a machine's ttys are such virtual consoles.
+    template <class Visit>
+    void ForEach(Visit visit) const {
+        NameSet skipped;
+        ReadNames(roots_->sys + "/devices/virtual/tty", skipped);
+        TtyBuffers room;
+        dir_.ForEachEntry([&](std::string_view name) {
+            if (skipped.Has(name)) return;
+            if (const std::optional<TtyView> tty = Inspect(name, room)) visit(*tty);
+        });
     }
-    void Set(const T& value) const {
-        const std::lock_guard<std::mutex> hold(lock_);
-        value_ = value;
-    }
+
+    // The directory itself: a name below the sysfs root is "../../" + that name from here.
+    const SysfsDir& Dir() const { return dir_; }
+    const std::string& DevRoot() const { return roots_->dev; }
 
 private:
-    mutable std::mutex lock_;
-    mutable std::optional<T> value_;
+    // The entries of a directory, one after another in one string, and sorted.
+    struct NameSet {
+        std::string text;
+        std::vector<std::string_view> sorted;
+
+        bool Has(std::string_view name) const;
+    };
+    static void ReadNames(const std::string& dir, NameSet& out);
+
+    TtyClass(SysfsDir dir, const SysfsRoots& roots) : dir_(std::move(dir)), roots_(&roots) {}
+
+    SysfsDir dir_;
+    const SysfsRoots* roots_;  // the caller's, which outlive the call
 };
 
-// A serial tty as a pass found it, with what its entry looked like then. A later pass that
-// finds the entry as it was (CheckEntry's three looks) takes this record over as it stands:
-// everything in it is fixed for the life of the entry.
-struct ScannedTty {
-    SerialTty tty;
-    EntrySeen seen;
-    // Filled by the first property read that derives it from the device chain. The chain
-    // hangs from the device the entry's link leads to: the same link on the same entry means
-    // the same devices, whose bus, type, vendor, product and serial number are fixed with them.
-    DerivedOnce<GUID> container;
+// A serial tty as an owned record, for a caller that keeps it.
+struct SerialTty {
+    std::string name;
+    std::string node;  // <dev>/ + DEVNAME
+    std::string device;  // below the sysfs root: "devices/pnp0/00:00/00:00:0/00:00:0.0"
+    std::string bus;
 };
-
-// A `type` attribute a scan read: the one thing that decides whether an entry is a port and
-// can change while the entry stays (an 8250 port configured or unconfigured in place).
-struct TypeSeen {
-    std::string name;  // the class/tty entry
-    std::string type;  // its content
-
-    bool operator==(const TypeSeen& other) const { return name == other.name && type == other.type; }
-};
-
-// One pass over class/tty: what it found, and what it saw on the way, from which a later look
-// can tell whether a pass now would find the same.
-struct TtyScan {
-    std::vector<std::shared_ptr<const ScannedTty>> ttys;  // in natural order of the entry names
-    std::vector<std::size_t> byName;  // indices into ttys, in byte order of the names
-    std::vector<DirectoryEntry> entries;  // class/tty as the pass read it
-    std::vector<DirectoryEntry> virtualEntries;  // devices/virtual/tty, whose entries it skipped
-    std::vector<TypeSeen> types;  // of the entries with a device, in the order read
-};
-
-// The entries registered under devices/virtual/tty are not looked at: a tty with no parent
-// device is always registered there (it has no `device` link and is no port), and most of
-// a machine's ttys are such virtual consoles. A port `earlier` (an earlier scan of the same
-// roots) found is taken over from it when its entry is as that scan saw it; only entries it
-// did not find, or that changed, are read whole.
-TtyScan ScanTtyClass(const SysfsRoots& roots, const TtyScan* earlier = nullptr);
-
-// Whether a scan now would find what `scan` found: class/tty holds the same entries, none made
-// again, devices/virtual/tty the same, and every `type` the scan read reads the same. Every
-// other input of a scan (the device link, DEVNAME) is fixed for the life of an entry; whether
-// it lives under devices/virtual/tty changes only as a device is moved in or out, which the
-// listing of that directory shows.
-bool ScanStillHolds(const SysfsRoots& roots, const TtyScan& scan);
 
 // Every serial tty, in natural order of the entry names.
 std::vector<SerialTty> ScanSerialTtys(const SysfsRoots& roots);
-
-// A serial tty as one look found it, its device directory still held (when it could be), so
-// that what the same call reads next of the device starts there instead of walking to it again.
-struct HeldSerialTty {
-    SerialTty tty;
-    std::optional<SysfsDir> device;
-};
-
-// The serial tty behind one class/tty entry; nothing when the entry is not one.
-std::optional<HeldSerialTty> FindSerialTty(const SysfsRoots& roots, const std::string& name);
-
-// Whether the class/tty entry of a tty a pass found is as the pass saw it (Same), is no
-// longer there (Gone), or is there but may be another or elsewhere (Changed: a fresh look
-// decides). One fstatat and one readlink, and first a read of `type` where the pass read one.
-// The pass took the stamp before it read anything else of the entry, so an entry made again
-// while the pass read it shows as Changed.
-enum class EntryNow { Same, Changed, Gone };
-EntryNow CheckEntry(const SysfsRoots& roots, const EntrySeen& seen, const std::string& name);
 
 }  // namespace linux_os

@@ -2,7 +2,7 @@
 
 #include "platform/posix/devices/sha1.h"
 
-#include <string>
+#include <algorithm>
 
 namespace posix {
 namespace {
@@ -29,11 +29,13 @@ std::array<std::uint8_t, 16> NetworkOrder(const GUID& g) {
 
 }  // namespace
 
-GUID NameBasedGuid(const GUID& nameSpace, std::string_view name) {
+GUID NameBasedGuid(const GUID& nameSpace, const std::string_view* name, std::size_t count) {
     const std::array<std::uint8_t, 16> ns = NetworkOrder(nameSpace);
-    std::string input(ns.begin(), ns.end());
-    input.append(name);
-    std::array<std::uint8_t, 20> d = Sha1(input);
+    // The namespace, then the name's pieces, hashed as one string without being joined.
+    std::string_view pieces[kMaxNamePieces + 1];
+    pieces[0] = std::string_view(reinterpret_cast<const char*>(ns.data()), ns.size());
+    for (std::size_t i = 0; i < count && i < kMaxNamePieces; ++i) pieces[i + 1] = name[i];
+    std::array<std::uint8_t, 20> d = Sha1(pieces, std::min(count, kMaxNamePieces) + 1);
     d[6] = static_cast<std::uint8_t>((d[6] & 0x0Fu) | 0x50u);  // version 5
     d[8] = static_cast<std::uint8_t>((d[8] & 0x3Fu) | 0x80u);  // RFC 4122 variant
 

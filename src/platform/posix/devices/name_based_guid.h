@@ -5,12 +5,16 @@
 #include "platform/types.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace posix {
 
-GUID NameBasedGuid(const GUID& nameSpace, std::string_view name);
+// The name may come in pieces, at most kMaxNamePieces, hashed as if joined.
+constexpr std::size_t kMaxNamePieces = 7;
+GUID NameBasedGuid(const GUID& nameSpace, const std::string_view* name, std::size_t count);
+inline GUID NameBasedGuid(const GUID& nameSpace, std::string_view name) { return NameBasedGuid(nameSpace, &name, 1); }
 
 // The 16 bytes of a GUID as the platform keeps it in memory: the three leading fields
 // little-endian, then the eight bytes as they are.

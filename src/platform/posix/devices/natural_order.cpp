@@ -5,46 +5,36 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::size_t DigitRunEnd(std::string_view s, std::size_t from) {
-    while (from < s.size() && IsDigit(s[from])) ++from;
-    return from;
-}
-
-// Negative, zero or positive as the numeric value of `a` is below, equal to or above `b`.
-int CompareNumbers(std::string_view a, std::string_view b) {
-    const auto significant = [](std::string_view s) {
-        const std::size_t first = s.find_first_not_of('0');
-        return first == std::string_view::npos ? std::string_view() : s.substr(first);
-    };
-    const std::string_view x = significant(a);
-    const std::string_view y = significant(b);
-    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-    return x.compare(y);
+// A digit run as '0', its count of significant digits, then those digits: the marker
+// compares with any other byte as a digit does, the count orders runs by magnitude, and
+// the digits order runs of one magnitude. A name holds at most 255 bytes, so the count fits
+// one byte; a longer run is cut at 255, which only a synthetic name could hold.
+void AppendDigitRun(std::string_view run, std::string& key) {
+    const std::size_t first = run.find_first_not_of('0');
+    std::string_view significant = first == std::string_view::npos ? std::string_view() : run.substr(first);
+    if (significant.size() > 255) significant = significant.substr(0, 255);
+    key.push_back('0');
+    key.push_back(static_cast<char>(significant.size()));
+    key.append(significant);
 }
 
 }  // namespace
 
-bool NaturalLess(std::string_view a, std::string_view b) {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (IsDigit(a[i]) && IsDigit(b[j])) {
-            const std::size_t endA = DigitRunEnd(a, i);
-            const std::size_t endB = DigitRunEnd(b, j);
-            const int order = CompareNumbers(a.substr(i, endA - i), b.substr(j, endB - j));
-            if (order != 0) return order < 0;
-            i = endA;
-            j = endB;
+void AppendNaturalKey(std::string_view name, std::string& key) {
+    for (std::size_t at = 0; at < name.size();) {
+        if (!IsDigit(name[at])) {
+            key.push_back(name[at++]);
             continue;
         }
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[j]);
-        if (x != y) return x < y;
-        ++i;
-        ++j;
+        std::size_t end = at;
+        while (end < name.size() && IsDigit(name[end])) ++end;
+        AppendDigitRun(name.substr(at, end - at), key);
+        at = end;
     }
-    if (i < a.size() || j < b.size()) return i >= a.size();  // a prefix comes first
-    return a < b;
+    // A zero byte sorts a name before every longer one it begins (no name holds one), and
+    // the name's own bytes then break ties between values written alike.
+    key.push_back('\0');
+    key.append(name);
 }
 
 }  // namespace posix

@@ -1,7 +1,5 @@
 #include "platform/posix/devices/sha1.h"
 
-#include <string>
-
 namespace posix {
 namespace {
 
@@ -47,19 +45,34 @@ void Compress(std::array<std::uint32_t, 5>& h, const unsigned char* block) {
 
 }  // namespace
 
-std::array<std::uint8_t, 20> Sha1(std::string_view data) {
+std::array<std::uint8_t, 20> Sha1(const std::string_view* pieces, std::size_t count) {
     std::array<std::uint32_t, 5> h = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
-    const std::size_t whole = data.size() - data.size() % 64;
-    for (std::size_t i = 0; i < whole; i += 64) Compress(h, reinterpret_cast<const unsigned char*>(data.data() + i));
-
-    // The tail, the 0x80 marker and the message length in bits fill one or two last blocks.
-    std::string tail(data.substr(whole));
-    tail.push_back(static_cast<char>(0x80));
-    while (tail.size() % 64 != 56) tail.push_back('\0');
-    const std::uint64_t bits = static_cast<std::uint64_t>(data.size()) * 8u;
-    for (int shift = 56; shift >= 0; shift -= 8) tail.push_back(static_cast<char>((bits >> shift) & 0xFFu));
-    for (std::size_t i = 0; i < tail.size(); i += 64)
-        Compress(h, reinterpret_cast<const unsigned char*>(tail.data() + i));
+    unsigned char block[64];
+    std::size_t filled = 0;
+    std::uint64_t total = 0;
+    const auto add = [&](const unsigned char* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            block[filled++] = data[i];
+            if (filled == sizeof block) {
+                Compress(h, block);
+                filled = 0;
+            }
+        }
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        add(reinterpret_cast<const unsigned char*>(pieces[i].data()), pieces[i].size());
+        total += pieces[i].size();
+    }
+    // The 0x80 marker, zeros up to the last 8 bytes of a block, and the length in bits.
+    const unsigned char marker = 0x80;
+    const unsigned char zero = 0;
+    add(&marker, 1);
+    while (filled != 56) add(&zero, 1);
+    const std::uint64_t bits = total * 8u;
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        const auto byte = static_cast<unsigned char>((bits >> shift) & 0xFFu);
+        add(&byte, 1);
+    }
 
     std::array<std::uint8_t, 20> digest{};
     for (std::size_t i = 0; i < 20; ++i) digest[i] = static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
