@@ -272,12 +272,12 @@ void CheckProperties(const linux_os::SysfsRoots& roots, const std::vector<linux_
 
         ULONG size = 0;
         QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Serial_PortName, &type,
-                                                nullptr, &size, 0) == CR_BUFFER_SMALL);
+                                                   nullptr, &size, 0) == CR_BUFFER_SMALL);
         QEV_FUZZ_CHECK(type == DEVPROP_TYPE_STRING && size >= sizeof(WCHAR) && size % sizeof(WCHAR) == 0);
         size = sizeof value;
         // Names here are short enough for the listing's 1024-byte buffer.
         QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Serial_PortName, &type,
-                                                value, &size, 0) == CR_SUCCESS);
+                                                   value, &size, 0) == CR_SUCCESS);
         // A node that several entries name answers with the name of one of them.
         WString name(size / sizeof(WCHAR) - 1, 0);
         std::memcpy(name.data(), value, name.size() * sizeof(WCHAR));
@@ -286,13 +286,13 @@ void CheckProperties(const linux_os::SysfsRoots& roots, const std::vector<linux_
         }));
 
         size = 16;
-        QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_Device_ContainerId, &type, value, &size,
-                                                0) == CR_SUCCESS);
+        QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_Device_ContainerId, &type, value,
+                                                   &size, 0) == CR_SUCCESS);
         QEV_FUZZ_CHECK(type == DEVPROP_TYPE_GUID && size == 16);
 
         size = 1;
-        QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Restricted, &type, value,
-                                                &size, 0) == CR_SUCCESS);
+        QEV_FUZZ_CHECK(linux_os::InterfaceProperty(roots, path.c_str(), &DEVPKEY_DeviceInterface_Restricted, &type,
+                                                   value, &size, 0) == CR_SUCCESS);
         QEV_FUZZ_CHECK(type == DEVPROP_TYPE_BOOLEAN && size == 1 &&
                        (value[0] == DEVPROP_TRUE || value[0] == DEVPROP_FALSE));
     }

@@ -62,7 +62,9 @@ std::optional<std::string> Identity(const linux_os::ContainerEvidence& e) {
 }
 
 // A device on a bus, with no USB device looked for above it.
-linux_os::ContainerEvidence OnBus(std::string_view device, std::string_view bus) { return {device, bus, "", "", "", ""}; }
+linux_os::ContainerEvidence OnBus(std::string_view device, std::string_view bus) {
+    return {device, bus, "", "", "", ""};
+}
 
 TEST(ContainerIdentity, TheFirstBusAndTheUsbDeviceAboveItDecide) {
     // Literals, which the evidence's views may point into.
@@ -106,8 +108,8 @@ TEST(ContainerIdFromIdentity, IsStableAndNeverTheSystemContainer) {
         posix::SameGuid(a, linux_os::ContainerIdFromIdentity(linux_os::ContainerName{{"usb:0403:6001:A10K3BXZ"}, 1})));
     EXPECT_FALSE(
         posix::SameGuid(a, linux_os::ContainerIdFromIdentity(linux_os::ContainerName{{"usb:0403:6001:A10K3BXY"}, 1})));
-    EXPECT_FALSE(
-        posix::SameGuid(linux_os::ContainerIdFromIdentity(linux_os::ContainerName{{""}, 1}), linux_os::kSystemContainerId));
+    EXPECT_FALSE(posix::SameGuid(linux_os::ContainerIdFromIdentity(linux_os::ContainerName{{""}, 1}),
+                                 linux_os::kSystemContainerId));
     EXPECT_TRUE(posix::SameGuid(linux_os::ContainerIdFromIdentity(std::nullopt), linux_os::kSystemContainerId));
 }
 

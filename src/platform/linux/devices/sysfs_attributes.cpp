@@ -1,6 +1,6 @@
 #include "platform/linux/devices/sysfs_attributes.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace linux_os {
 
@@ -54,7 +54,7 @@ bool ResolveLink(std::string_view dir, std::string_view target, SysfsPath& out) 
         const std::size_t slash = size == 0 ? 0 : 1;
         if (size + slash + part.size() >= sizeof out.text) return false;
         if (slash != 0) out.text[size] = '/';
-        std::memcpy(out.text + size + slash, part.data(), part.size());
+        std::copy(part.begin(), part.end(), out.text + size + slash);
         size += slash + part.size();
         return true;
     };

@@ -2,7 +2,7 @@
 
 #include "platform/posix/base/descriptors.h"
 
-#include <cstring>
+#include <algorithm>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
@@ -69,10 +69,7 @@ void FailUnlessNotThere(int error) {
 bool RelativeName::Set(std::string_view a, std::string_view b, std::string_view c) {
     if (a.size() + b.size() + c.size() >= sizeof text) return false;
     char* end = text;
-    for (std::string_view part : {a, b, c}) {
-        std::memcpy(end, part.data(), part.size());
-        end += part.size();
-    }
+    for (std::string_view part : {a, b, c}) end = std::copy(part.begin(), part.end(), end);
     *end = 0;
     return true;
 }
