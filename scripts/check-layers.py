@@ -4,8 +4,9 @@
 The library (src/), top to bottom: exports/, port/, discovery/, messages/, and the seam (the
 headers directly in platform/). A backend (a folder in platform/) includes the seam, its own
 files and those of the backends it is built on; within a backend the seam files at its top
-include its rooms, every room includes kernel/ (what the backend needs of its kernel) and
-base/, kernel/ includes base/ only, and nothing includes upwards. A kernel's folder (linux/)
+include its rooms, every room includes requests/ (a port's requests), kernel/ (what the
+backend needs of its kernel) and base/, each of those only those after it, and nothing
+includes upwards. A kernel's folder (linux/)
 is built on posix/ and reaches it only through kernel/kernel.h, which it defines, base/, and
 devices/ (the pieces of a device listing that any system shares).
 The public header may be included anywhere.
@@ -35,15 +36,16 @@ KERNELS = {"linux"}
 # What a kernel's folder may include of posix/: the face it defines, base/, and the pieces of
 # a device listing that any system shares.
 KERNEL_REACHES = {"kernel", "base", "devices"}
-# Within a backend: the seam files (""), the rooms they are built from (any other name),
-# kernel/ and base/ below them.
-SEAM_FILES_RANK, ROOM_RANK, KERNEL_RANK, BASE_RANK = 3, 2, 1, 0
+# Within a backend, top to bottom: the seam files (""), the rooms they are built from (any
+# other name), requests/ (which the port object is built on), kernel/ and base/.
+BELOW_ROOMS = {"requests": 2, "kernel": 1, "base": 0}
+SEAM_FILES_RANK, ROOM_RANK = 4, 3
 # The host program's folders ("" for main.cpp), top to bottom.
 HOST_LAYERS = ["", "commands", "library", "io", "platform", "core"]
 
 
 def room_rank(room):
-    return {"": SEAM_FILES_RANK, "kernel": KERNEL_RANK, "base": BASE_RANK}.get(room, ROOM_RANK)
+    return SEAM_FILES_RANK if room == "" else BELOW_ROOMS.get(room, ROOM_RANK)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

@@ -1,5 +1,5 @@
 // The COMMTIMEOUTS arithmetic, from tables.
-#include "platform/posix/serial/timeouts.h"
+#include "platform/posix/requests/timeouts.h"
 
 #include <gtest/gtest.h>
 

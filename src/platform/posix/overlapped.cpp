@@ -3,7 +3,7 @@
 #include "platform/api.h"
 #include "platform/posix/base/errors.h"
 #include "platform/posix/base/event.h"
-#include "platform/posix/serial/abandoned_requests.h"
+#include "platform/posix/requests/abandoned_requests.h"
 #include "platform/posix/serial/serial_port.h"
 
 #include <cerrno>

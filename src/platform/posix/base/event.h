@@ -2,7 +2,7 @@
 // waits on an event (GetOverlappedResult performs the request itself), so an event holds no
 // state: manual-reset or not, set or not, it is a handle that an OVERLAPPED names, and a
 // request whose hEvent names none is refused. An event is a place in a table of flags, under
-// the backend's one lock; every read and write takes one and gives it back.
+// the handle tables' one lock; every read and write takes one and gives it back.
 #pragma once
 
 #include "platform/types.h"

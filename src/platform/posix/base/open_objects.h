@@ -1,6 +1,6 @@
-// The backend's one lock. It guards what this load of the library has open, the ports by
-// their descriptor and the events, for the few instructions that find, add or take out one:
-// no call that can wait is made under it.
+// The one lock of the handle tables. It guards what this load of the library has open, the
+// ports by their descriptor and the events, for the few instructions that find, add or take
+// out one: no call that can wait is made under it.
 #pragma once
 
 #include <mutex>

@@ -31,7 +31,7 @@ bool DropUnsentOutput(int fd) {
     return ::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0;
 }
 
-// The ports of this load, by descriptor, under the backend's one lock.
+// The ports of this load, by descriptor, under the handle tables' one lock.
 std::unordered_map<int, std::shared_ptr<SerialPort>> openPorts;
 
 std::shared_ptr<SerialPort> FindOpen(HANDLE handle) {

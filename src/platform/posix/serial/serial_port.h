@@ -1,11 +1,11 @@
 // An open serial port: the tty held for exclusive use and its settings, with what the line
-// does not hold of them; its requests are in port_requests.h.
+// does not hold of them; its requests are in requests/port_requests.h.
 #pragma once
 
 #include "platform/posix/base/handles.h"
 #include "platform/posix/base/unique_fd.h"
 #include "platform/posix/kernel/kernel.h"
-#include "platform/posix/serial/port_requests.h"
+#include "platform/posix/requests/port_requests.h"
 #include "platform/types.h"
 
 #include <memory>

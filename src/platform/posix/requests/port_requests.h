@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/posix/base/unique_fd.h"
-#include "platform/posix/serial/port_io.h"
+#include "platform/posix/requests/port_io.h"
 #include "platform/types.h"
 
 #include <atomic>

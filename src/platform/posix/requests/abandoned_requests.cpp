@@ -1,4 +1,4 @@
-#include "platform/posix/serial/abandoned_requests.h"
+#include "platform/posix/requests/abandoned_requests.h"
 
 #include <algorithm>
 #include <atomic>

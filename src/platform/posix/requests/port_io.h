@@ -2,7 +2,7 @@
 // wake descriptor, which becomes readable when the port is closed.
 #pragma once
 
-#include "platform/posix/serial/timeouts.h"
+#include "platform/posix/requests/timeouts.h"
 #include "platform/types.h"
 
 #include <optional>

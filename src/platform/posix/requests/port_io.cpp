@@ -1,4 +1,4 @@
-#include "platform/posix/serial/port_io.h"
+#include "platform/posix/requests/port_io.h"
 
 #include "platform/posix/base/errors.h"
 #include "platform/posix/kernel/kernel.h"

@@ -1,4 +1,4 @@
-#include "platform/posix/serial/timeouts.h"
+#include "platform/posix/requests/timeouts.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // A process is told apart by its id, which the kernel gives every new one however it was made
 // (fork(), _Fork(), clone): a child that inherited the port finds the id it has not the one
 // the requests are of, before it touches them.
-#include "platform/posix/serial/port_requests.h"
+#include "platform/posix/requests/port_requests.h"
 
 #include "platform/posix/base/errors.h"
 #include "platform/posix/base/open_objects.h"
 #include "platform/posix/kernel/kernel.h"
-#include "platform/posix/serial/abandoned_requests.h"
+#include "platform/posix/requests/abandoned_requests.h"
 
 #include <algorithm>
 #include <cerrno>
