@@ -8,6 +8,7 @@ import time
 import unittest
 
 from e2e_case import OPEN_DONE, E2ECase
+from private_system import fresh_tree
 
 
 class Recv(E2ECase):
@@ -66,6 +67,35 @@ class Recv(E2ECase):
         for name in (path, log):
             with open(name, "rb") as f:
                 self.assertRegex(f.read(), re.compile(b"^" + stamp + b"ab\n" + stamp + b"cd\n" + stamp + b"e\n$"))
+
+    def test_wait_for_a_number_names_what_it_waits_for(self):
+        # Without a listing kept, whatever port comes to the place; with one, the port it showed.
+        for listed in (False, True):
+            with self.subTest(listed=listed):
+                self.tree = self.tree_again()
+                lines = [self.new_line() for _ in range(3)]
+
+                def plugged(count):
+                    tree = fresh_tree()
+                    for i in range(count):
+                        tree.add_usb_serial("ttyUSB%d" % i, lines[i].device_path, port="1-%d" % (i + 1))
+
+                if listed:
+                    plugged(3)
+                    self.assertEqual(self.qev_uart("list").finish(), 0)
+                plugged(2)
+                console = self.qev_uart("recv", "3", "--wait", "--count", "4")
+                awaited = (b"port 3 (/dev/ttyUSB2, as 'qev-uart list' showed it) to appear" if listed
+                           else b"port 3 to appear: the listing shows 2 ports now")
+                self.assert_waits_for(console, b"qev-uart: waiting for " + awaited + b" (Ctrl-C gives up)\n",
+                                      stream="errors")
+                plugged(3)
+                self.assert_waits_for(console, b"Opening port '/dev/ttyUSB2'")
+                self.assert_waits_for(console, OPEN_DONE)
+                time.sleep(0.2)
+                lines[2].peer_send(b"came")
+                self.assertEqual(console.finish(), 0, console.errors())
+                self.assertTrue(console.output().endswith(b"came"), console.output())
 
     def test_redirected_output_holds_the_received_bytes_only(self):
         data = bytes(range(256)) * 4  # every byte value, LF and CR unchanged

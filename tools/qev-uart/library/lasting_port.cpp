@@ -3,6 +3,7 @@
 #include "core/failure_words.h"
 #include "core/port_names.h"
 #include "io/print.h"
+#include "platform/ports.h"
 
 #include <string>
 #include <utility>
@@ -12,7 +13,20 @@ namespace host {
 LastingPort::LastingPort(const Command& command, LinesTo linesTo) : command_(command), linesTo_(linesTo) {}
 
 bool LastingPort::Open(const std::function<bool()>& stop, bool told) {
-    std::unique_ptr<PortHandle> port = command_.wait ? OpenWhenThere(command_, linesTo_, stop, told)
+    // A number waited for is the device the user's listing showed there, had by its path, as
+    // after an unplug; without a listing kept, whatever port comes to that place.
+    std::string awaited;
+    const PortNumber number = ReadPortNumber(command_.port);
+    if (command_.wait && number.number) {
+        const ListingRecord record = ReadListingRecord();
+        const auto index = static_cast<std::size_t>(*number.number) - 1;
+        if (record.paths && index < record.paths->size()) {
+            awaited =
+                "port " + command_.port + " (" + (*record.paths)[index] + ", as 'qev-uart list' showed it) to appear";
+            command_.port = (*record.paths)[index];
+        }
+    }
+    std::unique_ptr<PortHandle> port = command_.wait ? OpenWhenThere(command_, linesTo_, stop, told, awaited)
                                                      : std::make_unique<PortHandle>(command_, linesTo_);
     const bool good = port && *port;
     const std::lock_guard<std::mutex> hold(mutex_);

@@ -45,7 +45,9 @@ struct Target {
     std::int32_t library = 0;
 };
 
-std::optional<Target> FindTarget(const std::string& port, std::string_view failed, bool quietWhenAbsent, bool& absent) {
+// `absent` and `awaited`: the port is not there, and what would be.
+std::optional<Target> FindTarget(const std::string& port, std::string_view failed, bool quietWhenAbsent, bool& absent,
+                                 std::string& awaited) {
     const Listing listing = ReadListing();
     const PortNumber written = ReadPortNumber(port);
     std::optional<std::int32_t> shown;
@@ -68,10 +70,14 @@ std::optional<Target> FindTarget(const std::string& port, std::string_view faile
             return std::nullopt;
         }
         absent = !shown;
+        const std::size_t count = listing.ports.size();
+        awaited = "port " + port + " to appear: the listing shows " + std::to_string(count) +
+                  (count == 1 ? " port" : " ports") + " now";
         if (absent && !quietWhenAbsent) PrintError("there is no port " + port + " (see 'qev-uart list')");
     } else {
         shown = FindPort(listing.ports, port);
         absent = !shown;
+        awaited = port + " to appear";
         if (absent && !quietWhenAbsent) PrintError("there is no port named '" + port + "' (see 'qev-uart list')");
     }
     if (!shown) return std::nullopt;
@@ -120,7 +126,7 @@ std::vector<std::string> RefusedAlone(std::int32_t number, const Command& comman
 }  // namespace
 
 PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view failed, bool quietWhenAbsent) {
-    const std::optional<Target> target = FindTarget(command.port, failed, quietWhenAbsent, absent_);
+    const std::optional<Target> target = FindTarget(command.port, failed, quietWhenAbsent, absent_, awaited_);
     if (!target) return;
     const std::int32_t number = target->library;
 
@@ -163,7 +169,7 @@ PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view
 PortHandle::~PortHandle() { Close(); }
 
 std::unique_ptr<PortHandle> OpenWhenThere(const Command& command, LinesTo linesTo, const std::function<bool()>& stop,
-                                          bool told) {
+                                          bool told, std::string_view awaited) {
     constexpr auto kTryEvery = std::chrono::milliseconds(500);
     constexpr auto kStopSeenWithin = std::chrono::milliseconds(50);
     while (!stop()) {
@@ -175,7 +181,12 @@ std::unique_ptr<PortHandle> OpenWhenThere(const Command& command, LinesTo linesT
         }
         if (port && *port) return port;
         if (port && !port->Absent()) return nullptr;
-        if (!told) PrintError("waiting for " + command.port + " to appear (Ctrl-C gives up)");
+        if (!told) {
+            const std::string what = !awaited.empty() ? std::string(awaited)
+                                     : port           ? port->Awaited()
+                                                      : command.port + " to appear";
+            PrintError("waiting for " + what + " (Ctrl-C gives up)");
+        }
         told = true;
         for (auto waited = std::chrono::milliseconds(0); waited < kTryEvery && !stop(); waited += kStopSeenWithin) {
             std::this_thread::sleep_for(kStopSeenWithin);

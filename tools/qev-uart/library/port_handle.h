@@ -38,6 +38,8 @@ public:
     const std::string& Path() const { return path_; }
     // The open failed because the port is not there.
     bool Absent() const { return absent_; }
+    // Then what is awaited, in words: "port 3 to appear: the listing shows 2 ports now".
+    const std::string& Awaited() const { return awaited_; }
 
     // Closes the port now, from any thread; a read waiting on it ends quietly. Once closed,
     // Get() is null and further calls do nothing.
@@ -48,14 +50,15 @@ private:
     std::string name_;
     std::string path_;
     bool absent_ = false;
+    std::string awaited_;
 };
 
 // Opens the port as PortHandle does, and while it is not there waits for it, saying so once
-// on standard error (unless `told`: the caller has said why it waits), and trying again twice
-// a second until it comes or `stop` says to give up; a listing that fails meanwhile (a device
-// half plugged in) is one more try. Null when it gave up or the open failed otherwise (which
-// is then reported).
+// on standard error, with what it waits for (`awaited`, or what the port handle says), unless
+// `told`: the caller has said why it waits. It tries again twice a second until the port
+// comes or `stop` says to give up; a listing that fails meanwhile (a device half plugged in)
+// is one more try. Null when it gave up or the open failed otherwise (which is then reported).
 std::unique_ptr<PortHandle> OpenWhenThere(const Command& command, LinesTo linesTo, const std::function<bool()>& stop,
-                                          bool told = false);
+                                          bool told = false, std::string_view awaited = {});
 
 }  // namespace host
