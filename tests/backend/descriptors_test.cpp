@@ -57,4 +57,22 @@ TEST(Descriptors, PipesAreMadeOffTheStandardStreamsNumbers) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
+// An open made while all three streams are closed: its descriptor is above them, the
+// numbers are free again afterwards, and a failure keeps its own errno.
+int OpenedOffTheFreedNumbers() {
+    for (int stream = 0; stream <= 2; ++stream) ::close(stream);
+    const int fd = posix::OpenOffStandardStreams("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd <= 2) return 10;
+    if (posix::OpenOffStandardStreams("/nonexistent/node", O_RDONLY) != -1 || errno != ENOENT) return 11;
+    for (int stream = 0; stream <= 2; ++stream) {
+        if (::fcntl(stream, F_GETFD) != -1) return 20 + stream;
+    }
+    return 0;
+}
+
+TEST(Descriptors, OpensAreMadeOffTheStandardStreamsNumbers) {
+    const auto run = testsupport::RunChild(testsupport::ChildConsole::Redirected, OpenedOffTheFreedNumbers);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
 }  // namespace

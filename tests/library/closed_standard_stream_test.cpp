@@ -8,7 +8,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +89,43 @@ TEST(ClosedStandardStream, OutputClosedNothingOfTheConsoleReachesTheLine) {
                 testing::HasSubstr("the peer got ''\n"
                                    "read: raised: Failed to set console mode for stdout. GetLastError() = 0x6\n"
                                    "the peer got 'a\\x0ab'\n"));
+}
+
+// With standard output closed, another thread of the host goes on printing to it while Open
+// runs: not for a moment may the port have its number.
+TEST(ClosedStandardStream, OutputClosedAnotherThreadsPrintingNeverReachesTheLine) {
+    QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
+    OnePortSystem one;
+    const auto run = RunChild(ChildConsole::Terminal, [&] {
+        if (!EnterPrivateSystem(one.tree)) return 10;
+        const int report = ::dup(1);
+        if (report < 0) return 11;
+        std::fflush(stdout);
+        ::close(1);
+        std::atomic<bool> stop{false};
+        std::thread printer([&] {
+            while (!stop) {
+                if (::write(1, "X", 1) < 0) std::this_thread::yield();
+            }
+        });
+        constexpr int kOpens = 300;
+        int opened = 0;
+        for (int i = 0; i < kOpens; ++i) {
+            QEV_UART_PARAMS params{};
+            std::int32_t status = 9;
+            const HANDLE port = QEV_UART_Open(1, &params, &status);
+            if (port == nullptr || port == INVALID_HANDLE_VALUE) continue;
+            ++opened;
+            QEV_UART_Close(port, &status);
+        }
+        stop = true;
+        printer.join();
+        ::dprintf(report, "opened %d of %d; the peer got %zu bytes\n", opened, kOpens,
+                  one.device.receive(1 << 20, 300).size());
+        return 0;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(WithoutCarriageReturns(run.output), testing::HasSubstr("opened 300 of 300; the peer got 0 bytes\n"));
 }
 
 }  // namespace

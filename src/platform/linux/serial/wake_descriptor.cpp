@@ -9,6 +9,8 @@
 namespace kernel {
 
 posix::UniqueFd OpenWakeDescriptor() {
+    // Eight bytes printed to a closed standard output would raise it for good.
+    const posix::StandardNumbersHeld held;
     return posix::UniqueFd(posix::OffStandardStreams(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)));
 }
 

@@ -15,7 +15,37 @@ int OffStandardStreams(int fd) {
     return moved;
 }
 
+StandardNumbersHeld::StandardNumbersHeld() {
+    const int error = errno;
+    // The lowest free number each time: those of the closed streams, then one above them.
+    for (int& held : held_) {
+        const int stand = ::open("/", O_PATH | O_CLOEXEC);
+        if (stand >= 0 && stand <= 2) {
+            held = stand;
+            continue;
+        }
+        if (stand >= 0) ::close(stand);
+        break;
+    }
+    errno = error;
+}
+
+StandardNumbersHeld::~StandardNumbersHeld() {
+    const int error = errno;
+    for (int held : held_) {
+        if (held >= 0) ::close(held);
+    }
+    errno = error;
+}
+
+int OpenOffStandardStreams(const char* path, int flags) {
+    const StandardNumbersHeld held;
+    // Moved as well: a stream the host closed while the numbers were being taken.
+    return OffStandardStreams(::open(path, flags));
+}
+
 bool PipeOffStandardStreams(int ends[2]) {
+    const StandardNumbersHeld held;
     int made[2];
     if (::pipe2(made, O_CLOEXEC) != 0) return false;
     const int read = OffStandardStreams(made[0]);

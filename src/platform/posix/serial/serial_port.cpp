@@ -43,7 +43,7 @@ std::shared_ptr<SerialPort> FindOpen(HANDLE handle) {
 }  // namespace
 
 HANDLE SerialPort::Open(const std::string& path, DWORD& error) {
-    UniqueFd tty(OffStandardStreams(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)));
+    UniqueFd tty(OpenOffStandardStreams(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     kernel::LineAttributes device{};
     if (!tty.Valid() || !kernel::ReadLineAttributes(tty.Get(), device)) {
         error = WindowsErrorFromErrno(errno);
