@@ -166,6 +166,8 @@ int LeaveOpenAndCloseAfterTheReload(const std::string& node) {
 // Which process holds the port is the kernel's to say, not a /proc's: the release works with
 // none mounted, and in the first process of a new PID namespace, whose /proc is still the
 // outer one (its own id there is not the one getpid gives).
+constexpr int kNoPidNamespace = 77;
+
 TEST(LoadUnload, APortLeftOpenIsReleasedAfterTheReloadWhateverProcIsMounted) {
     QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
     struct Case {
@@ -179,10 +181,12 @@ TEST(LoadUnload, APortLeftOpenIsReleasedAfterTheReloadWhateverProcIsMounted) {
         const auto run = RunChild(ChildConsole::Terminal, [&] {
             if (!testsupport::EnterPrivateSystem(one.tree)) return 10;
             if (!c.newPidNamespace) {
-                if (::umount2("/proc", MNT_DETACH) != 0) return 11;
+                // Where /proc cannot be taken away (a mount locked by a user namespace), an empty one hides it.
+                if (::umount2("/proc", MNT_DETACH) != 0 && ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+                    return 11;
                 return LeaveOpenAndCloseAfterTheReload(one.device.slavePath());
             }
-            if (::unshare(CLONE_NEWPID) != 0) return 12;
+            if (::unshare(CLONE_NEWPID) != 0) return kNoPidNamespace;
             std::fflush(stdout);
             const pid_t first = ::fork();
             if (first < 0) return 13;
@@ -195,6 +199,7 @@ TEST(LoadUnload, APortLeftOpenIsReleasedAfterTheReloadWhateverProcIsMounted) {
             if (::waitpid(first, &waited, 0) != first || !WIFEXITED(waited)) return 15;
             return WEXITSTATUS(waited);
         });
+        if (run.exitCode == kNoPidNamespace) GTEST_SKIP() << "needs a new PID namespace: " << run.output;
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_THAT(WithoutCarriageReturns(run.output),
                     testing::HasSubstr("held after the unload: 1\nclosing the old one: 1\nheld after its close: 0\n"));
