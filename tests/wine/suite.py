@@ -268,6 +268,19 @@ def open_raises_across_the_boundary_on_wines_own_stub(wine):
 
 
 @case
+def list_raises_where_a_container_id_cannot_be_read(wine):
+    _, name = wine.result_file("raise-from-listing")
+    code, out = wine.run("qev-wine-host.exe", ["raise-from-listing", name], ports="4 6:u")
+    host_outcome(wine, "raise-from-listing", code)
+    expect_output(out, "\\\\.\\COM4\n"
+                       "    PortName: COM4\n"
+                       "    In System Container: FALSE\n"
+                       "    Restricted: FALSE\n"
+                       "    UWP Accessible: TRUE\n"
+                       "\n")
+
+
+@case
 def reload_starts_with_an_empty_port_table(wine):
     _, name = wine.result_file("reload")
     code, out = wine.run("qev-wine-loader.exe", [name, "2"], ports=TWO_PORTS)

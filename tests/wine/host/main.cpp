@@ -17,6 +17,7 @@ const Entry kScenarios[] = {
     {L"exchange", testsupport::Exchange},
     {L"open-close", testsupport::OpenAndClose},
     {L"raise-from-stub", testsupport::RaiseFromStubEnumeration},
+    {L"raise-from-listing", testsupport::RaiseFromListing},
     {L"raise-on-invalid-handle", testsupport::RaiseOnInvalidHandle},
     {L"raise-without-console", testsupport::RaiseWithoutConsole},
     {L"cancel-read", testsupport::CancelWaitingRead},

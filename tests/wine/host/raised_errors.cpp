@@ -25,6 +25,16 @@ int RaiseFromStubEnumeration(Report& report, const Arguments&) {
     return report.ExitCode();
 }
 
+// Against the stand-in, whose second port's container id cannot be read: List raises there,
+// having printed the first port's block, and the status stays at the 1 it starts from.
+int RaiseFromListing(Report& report, const Arguments&) {
+    std::int32_t status = 42;
+    ExpectRaise(report, "list", L"Failed to get containerId. (cr = 0x25, DeviceInterface = \\\\.\\COM6)",
+                [&] { QEV_UART_List(&status); });
+    report.Check(status == 1, "list: status " + std::to_string(status));
+    return report.ExitCode();
+}
+
 // Both I/O paths on the handle that a failed open returns, with a console on both streams.
 int RaiseOnInvalidHandle(Report& report, const Arguments&) {
     std::vector<unsigned char> bytes = {1, 2, 3};

@@ -17,6 +17,7 @@ using Arguments = std::vector<std::wstring>;
 int Exchange(Report& report, const Arguments& args);  // PORT HEX
 int OpenAndClose(Report& report, const Arguments& args);  // PORT
 int RaiseFromStubEnumeration(Report& report, const Arguments& args);
+int RaiseFromListing(Report& report, const Arguments& args);
 int RaiseOnInvalidHandle(Report& report, const Arguments& args);
 int RaiseWithoutConsole(Report& report, const Arguments& args);
 int CancelWaitingRead(Report& report, const Arguments& args);  // PORT

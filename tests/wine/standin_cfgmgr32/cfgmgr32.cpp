@@ -89,6 +89,7 @@ extern "C" __declspec(dllexport) CONFIGRET WINAPI
                           static_cast<ULONG>((port.name.size() + 1) * sizeof(WCHAR)), propertyType, buffer, bufferSize);
         }
         if (SameKey(*propertyKey, kContainerIdKey)) {
+            if (port.containerIdUnreadable) return CR_NO_SUCH_VALUE;
             return Answer(DEVPROP_TYPE_GUID, port.systemContainer ? &kSystemContainer : &kAdapterContainer,
                           sizeof(GUID), propertyType, buffer, bufferSize);
         }

@@ -15,9 +15,9 @@ std::vector<Port> ParsePorts(const std::wstring& spec) {
         const std::wstring number = entry.substr(0, colon);
         const std::wstring flags = colon == std::wstring::npos ? std::wstring() : entry.substr(colon + 1);
         if (number.empty() || number.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
-        if (flags.find_first_not_of(L"sr") != std::wstring::npos) continue;
+        if (flags.find_first_not_of(L"sru") != std::wstring::npos) continue;
         ports.push_back({L"\\\\.\\COM" + number, L"COM" + number, flags.find(L's') != std::wstring::npos,
-                         flags.find(L'r') != std::wstring::npos});
+                         flags.find(L'r') != std::wstring::npos, flags.find(L'u') != std::wstring::npos});
     }
     return ports;
 }

@@ -1,7 +1,8 @@
 // The serial interfaces the stand-in configuration manager reports, as the test that runs a
 // program sets them in QEV_STANDIN_PORTS: entries separated by spaces, each a COM port number
-// optionally followed by ':' and flags, 's' for an interface in the system container and 'r'
-// for a restricted one. "3:sr 7" reports \\.\COM3 (system container, restricted) and \\.\COM7.
+// optionally followed by ':' and flags, 's' for an interface in the system container, 'r'
+// for a restricted one and 'u' for one whose container id cannot be read. "3:sr 7" reports
+// \\.\COM3 (system container, restricted) and \\.\COM7.
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@ struct Port {
     std::wstring name;  // COMn
     bool systemContainer;
     bool restricted;
+    bool containerIdUnreadable;
 };
 
 // Entries that do not parse are left out, so a typo in a test shows as a missing port.
