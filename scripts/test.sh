@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite, in eight stages: the default build (unit, backend, library,
+# Builds and runs every test suite, in nine stages: the default build (unit, backend, library,
 # host, end-to-end and soak tests), the shipped library on the kernel's own serial drivers in
 # a QEMU guest, the AddressSanitizer and UndefinedBehaviorSanitizer build,
-# the Windows DLL under wine, the guard of the MSVC build (which needs Windows and runs in
+# the Windows DLL under wine, the DLL for MSVC hosts built for the MSVC ABI with clang-cl and
+# run under wine (with the environment in ../shared/msvc-abi; where that is missing the stage
+# says it cannot run), the guard of the MSVC build (which needs Windows and runs in
 # .github/workflows/windows-msvc.yml), the ThreadSanitizer build (the concurrency tests), qev-uart
 # under valgrind memcheck, and the fuzz targets for about a minute each. Installs missing
 # Debian packages first when run as root, and checks before any build that every include in
@@ -36,8 +38,11 @@ ctest --preset asan -j "$jobs"
 echo "== Windows DLL: cross-build with mingw-w64, export table, tests under wine"
 bash tests/wine/run.sh
 
-echo "== MSVC build's guard: the cross build and its tests under the Windows SDK's macros and MSVC's deprecations, the tests under wine, the header in Windows hosts, the dumpbin export check"
+echo "== MSVC ABI: the DLL for MSVC hosts built with clang-cl and the MSVC STL, its unit and host tests and the wine suite under wine, the llvm-readobj export check, the debug configuration compiled"
 bash scripts/install-deps.sh googletest
+bash tests/msvc-abi/run.sh
+
+echo "== MSVC build's guard: the cross build and its tests under the Windows SDK's macros and MSVC's deprecations, the tests under wine, the header in Windows hosts, the dumpbin export check"
 bash tests/msvc/run.sh
 
 # ---- Reliability (docs/RELIABILITY.md) --------------------------------------------------
