@@ -27,7 +27,7 @@ RUN_TIMEOUT = 60  # seconds; a case that takes longer has hung
 PEER_TIMEOUT = 30
 
 HOST_PASSED = 0
-HOST_WINE_DIFFERENCE = 3  # see tests/wine/host/report.h
+HOST_WINE_DIFFERENCE = 4  # see tests/wine/host/report.h
 
 
 class CaseFailed(Exception):

@@ -12,8 +12,9 @@ constexpr int kPassed = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 // The platform answered as wine 8 is known to, not as Windows does; the library itself behaved
-// as it should for that answer.
-constexpr int kWineDifference = 3;
+// as it should for that answer. Not 3, the code abort() ends a process with, so that a raise
+// that nothing catches (std::terminate) is never taken for it.
+constexpr int kWineDifference = 4;
 
 class Report {
 public:
