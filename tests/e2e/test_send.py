@@ -6,7 +6,7 @@ import termios
 import unittest
 
 from console import Console
-from e2e_case import E2ECase
+from e2e_case import OPEN_DONE, E2ECase
 from private_system import fresh_tree
 
 
@@ -45,6 +45,16 @@ class Send(E2ECase):
         self.assertEqual(line.peer_receive(len(expected)), expected)
         self.assertEqual(line.peer_receive(1, timeout=0.3), b"")
 
+    def settings_while_open(self, line, *settings):
+        """The line's modes and speed while a recv holds the port open with `settings`: once
+        it lets go, the line is as it was found."""
+        console = self.qev_uart("recv", "1", "--count", "1", *settings)
+        self.assert_waits_for(console, OPEN_DONE)
+        modes, speed = termios.tcgetattr(line.device_slave_fd()), line.device_speed()
+        line.peer_send(b".")
+        self.assertEqual(console.finish(), 0, console.errors())
+        return modes, speed
+
     def test_the_settings_given_reach_the_line(self):
         # A pseudo-terminal keeps 8 data bits and no parity whatever it is told, so the line
         # shows the baud rate and the stop bits.
@@ -54,8 +64,9 @@ class Send(E2ECase):
         self.assertEqual(line.peer_receive(1), b"x")
         self.assertIn(b"ParamMask.BaudSet 1 :: Dcb.BaudRate : 19200\n", console.output())
         self.assertNotIn(b"failed", console.output())
-        self.assertEqual(line.device_speed(), 19200)
-        self.assertTrue(termios.tcgetattr(line.device_slave_fd())[2] & termios.CSTOPB)
+        modes, speed = self.settings_while_open(line, "--baud", "19200", "--stop", "2")
+        self.assertEqual(speed, 19200)
+        self.assertTrue(modes[2] & termios.CSTOPB)
 
     def leave_the_line_set_up_by_another_program(self, line):
         """9600 baud, two stop bits, XON/XOFF and RTS/CTS: what an earlier program may leave."""
@@ -72,20 +83,18 @@ class Send(E2ECase):
         self.assertEqual(console.finish(), 0, console.errors())
         self.assertEqual(line.peer_receive(1), b"x")
         self.assertIn(b"Dcb.BaudRate : 115200\n", console.output())
-        after = termios.tcgetattr(line.device_slave_fd())
-        self.assertEqual(line.device_speed(), 115200)
-        self.assertEqual(after[2] & (termios.CSTOPB | termios.CRTSCTS), 0)
-        self.assertEqual(after[0] & (termios.IXON | termios.IXOFF), 0)
+        during, speed = self.settings_while_open(line)
+        self.assertEqual(speed, 115200)
+        self.assertEqual(during[2] & (termios.CSTOPB | termios.CRTSCTS), 0)
+        self.assertEqual(during[0] & (termios.IXON | termios.IXOFF), 0)
 
     def test_with_keep_settings_not_given_keep_the_lines_values(self):
         line = self.one_usb_port()
         self.leave_the_line_set_up_by_another_program(line)
-        console = self.qev_uart("send", "1", "x", "--keep", "--baud", "38400")
-        self.assertEqual(console.finish(), 0, console.errors())
-        after = termios.tcgetattr(line.device_slave_fd())
-        self.assertEqual(line.device_speed(), 38400)
-        self.assertEqual(after[2] & (termios.CSTOPB | termios.CRTSCTS), termios.CSTOPB | termios.CRTSCTS)
-        self.assertEqual(after[0] & (termios.IXON | termios.IXOFF), termios.IXON | termios.IXOFF)
+        during, speed = self.settings_while_open(line, "--keep", "--baud", "38400")
+        self.assertEqual(speed, 38400)
+        self.assertEqual(during[2] & (termios.CSTOPB | termios.CRTSCTS), termios.CSTOPB | termios.CRTSCTS)
+        self.assertEqual(during[0] & (termios.IXON | termios.IXOFF), termios.IXON | termios.IXOFF)
 
     def test_rts_alone_over_rtscts_left_on_is_refused_saying_why(self):
         line = self.one_usb_port()
@@ -102,7 +111,44 @@ class Send(E2ECase):
         console = self.qev_uart("send", "1", "x", "--keep", "--rtscts", "off", "--rts", "on")
         self.assertEqual(console.finish(), 0, console.errors())
         self.assertEqual(line.peer_receive(1), b"x")
-        self.assertFalse(termios.tcgetattr(line.device_slave_fd())[2] & termios.CRTSCTS)
+        during, _ = self.settings_while_open(line, "--keep", "--rtscts", "off", "--rts", "on")
+        self.assertFalse(during[2] & termios.CRTSCTS)
+
+    def test_every_command_leaves_the_line_as_it_found_it(self):
+        # A line another program set up as a terminal (canonical, echoing, 9600 baud, XON/XOFF),
+        # as a fresh tty is; the library makes it raw while it has it.
+        def run_send(line):
+            return self.qev_uart("send", "1", "x", "--baud", "57600")
+
+        def run_recv(line):
+            console = self.qev_uart("recv", "1", "--count", "1")
+            self.assert_waits_for(console, OPEN_DONE)
+            line.peer_send(b"y")
+            return console
+
+        def run_term(line):
+            console = self.qev_uart("term", "1", "--stop", "2")
+            self.assert_waits_for(console, b"Ctrl-] quits", stream="errors")
+            console.type(b"\x1d")
+            return console
+
+        def run_refused(line):
+            return self.qev_uart("send", "1", "x", "--data", "7")
+
+        for run, status in ((run_send, 0), (run_recv, 0), (run_term, 0), (run_refused, 1)):
+            with self.subTest(command=run.__name__):
+                self.tree = self.tree_again()
+                line = self.one_usb_port()
+                found = termios.tcgetattr(line.device_slave_fd())
+                found[0] |= termios.ICRNL | termios.IXON
+                found[1] |= termios.OPOST | termios.ONLCR
+                found[3] |= termios.ICANON | termios.ECHO | termios.ISIG
+                found[4] = found[5] = termios.B9600
+                termios.tcsetattr(line.device_slave_fd(), termios.TCSANOW, found)
+                found = termios.tcgetattr(line.device_slave_fd())
+                console = run(line)
+                self.assertEqual(console.finish(), status, console.errors())
+                self.assertEqual(termios.tcgetattr(line.device_slave_fd()), found)
 
     def test_a_port_goes_by_number_path_name_or_any_path_that_leads_to_it(self):
         # A link such as the ones under /dev/serial/by-id, made where the test may write.

@@ -35,6 +35,7 @@ TEST(Help, EachCommandsHelpStartsWithItsUsageAndTellsWhatItNeeds) {
     for (const char* option : {"--count N", "--until TEXT", "--timeout S"}) EXPECT_TRUE(Has(HelpText("ask"), option));
     for (const char* command : {"recv", "term"}) EXPECT_TRUE(Has(HelpText(command), "--wait")) << command;
     EXPECT_TRUE(Has(HelpText("recv"), "115200 8N1 without flow control"));
+    EXPECT_TRUE(Has(HelpText("send"), "put back as it was found (on Linux; on Windows"));
     for (const char* setting : {"--baud", "--data", "--parity", "--stop", "--xonxoff", "--rtscts", "--dsrflow", "--dtr",
                                 "--rts ", "--dsr-sensitivity"}) {
         EXPECT_TRUE(Has(HelpText("recv"), setting)) << setting;

@@ -53,6 +53,8 @@ constexpr std::string_view kSettingsHelp =
     "  --dsr-sensitivity on|off        ignore input while DSR is off\n"
     "  --keep                          start from the port's own settings, not 115200 8N1\n"
     "An option and its value may also be written as one word: --baud=115200.\n"
+    "When the command ends, the port's device is put back as it was found (on Linux; on Windows\n"
+    "the library's open is exclusive, so the port keeps the settings it was given).\n"
     "\n"
     "The library prints its own lines on standard output when it opens the port. When a step of\n"
     "the open fails (the port is in use, a setting is refused, ...), one line on standard error\n"

@@ -6,6 +6,7 @@
 #include "core/port_names.h"
 #include "io/print.h"
 #include "library/listing.h"
+#include "platform/found_modes.h"
 #include "platform/ports.h"
 
 #include <chrono>
@@ -43,6 +44,7 @@ std::optional<std::int32_t> FindPort(const std::vector<ListedPort>& ports, const
 struct Target {
     std::int32_t shown = 0;
     std::int32_t library = 0;
+    std::string path;
 };
 
 // `absent` and `awaited`: the port is not there, and what would be.
@@ -88,7 +90,7 @@ std::optional<Target> FindTarget(const std::string& port, std::string_view faile
                    path + " now: run the command again" + std::string(failed));
         return std::nullopt;
     }
-    return Target{*shown, *library};
+    return Target{*shown, *library, path};
 }
 
 struct Attempt {
@@ -130,8 +132,11 @@ PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view
     if (!target) return;
     const std::int32_t number = target->library;
 
+    found_ = std::make_unique<FoundModes>(target->path);
     const Attempt attempt = OpenOnce(number, command.params, linesTo);
     const OpenReport report = ParseOpenReport(attempt.lines);
+    // Only the device the library had open is put back as it was found.
+    if (!Opened(attempt.opened) || !SameDevice(report.path, target->path)) found_.reset();
     name_ = "port " + std::to_string(target->shown) + (report.path.empty() ? "" : " (" + report.path + ")");
     path_ = report.path;
     const bool good = Opened(attempt.opened) && report.failures.empty();
@@ -140,6 +145,14 @@ PortHandle::PortHandle(const Command& command, LinesTo linesTo, std::string_view
         handle_ = attempt.opened;
         return;
     }
+    // The library may have changed the device on its way: once every try below is over, what
+    // was found is put back.
+    struct PutBackLast {
+        std::unique_ptr<FoundModes> found;
+        ~PutBackLast() {
+            if (found) found->PutBack();
+        }
+    } putBack{std::move(found_)};
     std::int32_t status = 1;
     if (Opened(attempt.opened)) QEV_UART_Close(attempt.opened, &status);
     absent_ = attempt.opened == nullptr || (!report.failures.empty() && TellsGone(report.failures.front()));
@@ -196,10 +209,14 @@ std::unique_ptr<PortHandle> OpenWhenThere(const Command& command, LinesTo linesT
 }
 
 void PortHandle::Close() {
+    // A second caller waits until the first has put the device back.
+    const std::lock_guard<std::mutex> hold(closing_);
     const HANDLE open = handle_.exchange(nullptr);
     if (open == nullptr) return;
     std::int32_t status = 1;
     QEV_UART_Close(open, &status);
+    if (found_) found_->PutBack();
+    found_.reset();
 }
 
 }  // namespace host

@@ -3,11 +3,13 @@
 
 #include "QEV_SDK_Uart.h"
 #include "core/command_line.h"
+#include "platform/found_modes.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -41,12 +43,16 @@ public:
     // Then what is awaited, in words: "port 3 to appear: the listing shows 2 ports now".
     const std::string& Awaited() const { return awaited_; }
 
-    // Closes the port now, from any thread; a read waiting on it ends quietly. Once closed,
-    // Get() is null and further calls do nothing.
+    // Closes the port now, from any thread, and puts back the line settings its device had
+    // when it was found, where the platform can (not on Windows); a read waiting on it ends
+    // quietly. Once closed, Get() is null and further calls do nothing.
     void Close();
 
 private:
+    std::mutex closing_;
     std::atomic<HANDLE> handle_{nullptr};
+    // What the device was set to when it was found, put back when it is closed.
+    std::unique_ptr<FoundModes> found_;
     std::string name_;
     std::string path_;
     bool absent_ = false;
