@@ -147,6 +147,23 @@ class Failures(E2ECase):
                     self.assertNotIn(b"GetLastError", errors)
                 self.assert_modes_restored(console)
 
+    def test_a_pseudo_terminal_given_by_path_is_said_to_be_one_and_not_waited_for(self):
+        self.one_usb_port()
+        pty = self.new_line().device_path  # a pseudo-terminal no listing shows
+        link = os.path.join(self.scratch(), "ttyV0")  # as socat's link= makes one
+        os.symlink(pty, link)
+        for args, failed in ((["send", pty, "x"], "; nothing was sent"), (["recv", link, "--wait"], ""),
+                             (["term", pty, "--wait"], "")):
+            with self.subTest(args=args):
+                console = self.qev_uart(*args)
+                self.assertEqual(console.finish(), 1)
+                self.assertEqual(console.errors().decode(),
+                                 "qev-uart: %s is a pseudo-terminal, which the library cannot open: it opens only "
+                                 "the serial ports the system lists ('qev-uart list'), and no system lists a "
+                                 "pseudo-terminal; use a program that opens any terminal, such as python3 -m "
+                                 "serial.tools.miniterm %s%s\n" % (args[1], args[1], failed))
+                self.assertEqual(console.output(), b"", "nothing is opened")
+
     def test_term_explains_that_it_needs_a_terminal(self):
         self.one_usb_port()
         console = self.qev_uart("term", "1", stdin_from_null=True)

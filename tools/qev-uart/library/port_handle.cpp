@@ -80,7 +80,16 @@ std::optional<Target> FindTarget(const std::string& port, std::string_view faile
         shown = FindPort(listing.ports, port);
         absent = !shown;
         awaited = port + " to appear";
-        if (absent && !quietWhenAbsent) PrintError("there is no port named '" + port + "' (see 'qev-uart list')");
+        if (absent && IsPseudoTerminal(port)) {
+            // It is there, and will never be listed: no use waiting for it.
+            absent = false;
+            PrintError(port + " is a pseudo-terminal, which the library cannot open: it opens only the serial ports " +
+                       "the system lists ('qev-uart list'), and no system lists a pseudo-terminal; use a program " +
+                       "that opens any terminal, such as python3 -m serial.tools.miniterm " + port +
+                       std::string(failed));
+        } else if (absent && !quietWhenAbsent) {
+            PrintError("there is no port named '" + port + "' (see 'qev-uart list')");
+        }
     }
     if (!shown) return std::nullopt;
     const std::string& path = listing.ports[static_cast<std::size_t>(*shown) - 1].path;

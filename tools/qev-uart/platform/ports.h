@@ -26,6 +26,10 @@ DeviceDetails ReadDeviceDetails(const ListedPort& port);
 // /dev/serial/by-id), "..", or other spellings of it.
 bool SameDevice(const std::string& a, const std::string& b);
 
+// Whether `path` leads to a pseudo-terminal (QEMU's -serial pty, socat, a simulator's), which
+// no system lists as a serial port.
+bool IsPseudoTerminal(const std::string& path);
+
 // What the user's last 'qev-uart list' printed: the paths of its ports, in order (port 1
 // first).
 struct ListingRecord {

@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace host {
@@ -109,6 +110,15 @@ bool SameDevice(const std::string& a, const std::string& b) {
     struct stat other {};
     if (stat(a.c_str(), &one) != 0 || stat(b.c_str(), &other) != 0) return false;
     return S_ISCHR(one.st_mode) && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+bool IsPseudoTerminal(const std::string& path) {
+    struct stat about {};
+    if (stat(path.c_str(), &about) != 0 || !S_ISCHR(about.st_mode)) return false;
+    // The kernel's pseudo-terminal slaves have the majors 136 to 143 (Unix98) or 3 (BSD);
+    // its multiplexer, /dev/ptmx, is 5:2.
+    const unsigned kind = major(about.st_rdev);
+    return (kind >= 136 && kind <= 143) || kind == 3 || (kind == 5 && minor(about.st_rdev) == 2);
 }
 
 ListingRecord ReadListingRecord() {

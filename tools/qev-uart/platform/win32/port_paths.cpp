@@ -24,6 +24,9 @@ const char* const kListingRecordPlace = "%LOCALAPPDATA%";
 
 bool SameDevice(const std::string&, const std::string&) { return false; }
 
+// A Windows pseudo console is no device a path names.
+bool IsPseudoTerminal(const std::string&) { return false; }
+
 ListingRecord ReadListingRecord() {
     ListingRecord record;
     const std::optional<std::wstring> path = RecordPath();
