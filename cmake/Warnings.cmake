@@ -6,7 +6,7 @@ function(qev_warnings target)
         # no /external:anglebrackets; it takes those headers from system directories, which
         # warn nothing.
         target_compile_options(${target} PRIVATE /W4 /permissive-
-            $<$<CXX_COMPILER_ID:MSVC>:/external:anglebrackets /external:W0>)
+            "$<$<CXX_COMPILER_ID:MSVC>:/external:anglebrackets;/external:W0>")
         if(QEV_WARNINGS_AS_ERRORS)
             target_compile_options(${target} PRIVATE /WX)
         endif()

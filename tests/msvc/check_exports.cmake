@@ -8,6 +8,8 @@
 #    or: cmake -DREADOBJ=llvm-readobj -DDLL=QEV_SDK_Uart.dll -P check_exports.cmake
 #    or: cmake -DEXPORTS=listing.txt -DDEPENDENTS=listing.txt -P check_exports.cmake
 #        (saved output of `dumpbin /exports` and `dumpbin /dependents`)
+#    or: cmake -DREADOBJ_LISTING=listing.txt -P check_exports.cmake
+#        (saved output of `llvm-readobj --coff-exports --coff-imports`)
 cmake_minimum_required(VERSION 3.25)
 
 function(lines_of text out)
@@ -28,16 +30,31 @@ function(run_tool out)
 endfunction()
 
 # exports: the exported names; dependents: the imported DLLs, each line "    NAME.dll".
-if(DEFINED READOBJ)
-    # Blocks of "Name: ..." lines, one block per export and per imported DLL.
-    run_tool(export_lines "${READOBJ}" --coff-exports "${DLL}")
-    run_tool(import_lines "${READOBJ}" --coff-imports "${DLL}")
-    set(exports "${export_lines}")
-    list(FILTER exports INCLUDE REGEX "^  Name: ")
-    list(TRANSFORM exports REPLACE "^  Name: " "")
-    set(dependent_lines "${import_lines}")
-    list(FILTER dependent_lines INCLUDE REGEX "^  Name: ")
-    list(TRANSFORM dependent_lines REPLACE "^  Name: " "    ")
+if(DEFINED READOBJ OR DEFINED READOBJ_LISTING)
+    if(DEFINED READOBJ)
+        run_tool(listing_lines "${READOBJ}" --coff-exports --coff-imports "${DLL}")
+    else()
+        file(READ "${READOBJ_LISTING}" text)
+        lines_of("${text}" listing_lines)
+    endif()
+    # An "Export {" or "Import {" block for each export and each imported DLL, named by its
+    # "  Name: " line.
+    set(exports "")
+    set(dependent_lines "")
+    set(block "")
+    foreach(line IN LISTS listing_lines)
+        if(line MATCHES "^(Export|Import) {$")
+            set(block "${CMAKE_MATCH_1}")
+        elseif(line MATCHES "^  Name: (.+)$")
+            if(block STREQUAL "Export")
+                list(APPEND exports "${CMAKE_MATCH_1}")
+            elseif(block STREQUAL "Import")
+                list(APPEND dependent_lines "    ${CMAKE_MATCH_1}")
+            endif()
+        elseif(line STREQUAL "}")
+            set(block "")
+        endif()
+    endforeach()
 else()
     if(DEFINED DUMPBIN)
         run_tool(export_lines "${DUMPBIN}" /nologo /exports "${DLL}")

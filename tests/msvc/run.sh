@@ -14,7 +14,9 @@
 #    library's string and with strings of another size (as in MSVC's debug runtime), for
 #    Windows and for Linux.
 # 4. The export check of the MSVC build on dumpbin listings: the one of a sound DLL passes,
-#    and each fault it is there to catch fails it.
+#    and each fault it is there to catch fails it; and on llvm-readobj's listing, which the
+#    MSVC-ABI build's check reads (tests/msvc-abi), the same for the faults its reading of
+#    that listing could lose.
 #
 # Needs cmake, mingw-w64, wine64, googletest (the sources) and g++; no network, no stdin.
 # Exits non-zero on any failure; the last line reads "N passed, N failed, N skipped".
@@ -115,6 +117,15 @@ check "export check fails: wexception's copy constructor missing" 1 \
     exports_check "$(variant "$listings/exports.txt" '/??0wexception@@QEAA@AEBV0@@Z/d')" "$listings/dependents.txt"
 check "export check fails: the C++ runtime linked statically" 1 \
     exports_check "$listings/exports.txt" "$(variant "$listings/dependents.txt" '/MSVCP140\.dll/d')"
+
+readobj_check() {
+    cmake -DREADOBJ_LISTING="$1" -P "$here/check_exports.cmake"
+}
+check "export check: a sound DLL's llvm-readobj listing" 0 readobj_check "$listings/readobj.txt"
+check "export check fails on llvm-readobj's listing: a function exported with a C++ decorated name" 1 \
+    readobj_check "$(variant "$listings/readobj.txt" 's/^  Name: QEV_UART_Close$/  Name: ?QEV_UART_Close@@YAHPEAXPEAH@Z/')"
+check "export check fails on llvm-readobj's listing: the C++ runtime linked statically" 1 \
+    readobj_check "$(variant "$listings/readobj.txt" 's/^  Name: msvcp140\.dll$/  Name: ucrtbase.dll/')"
 
 echo "$passed passed, $failed failed, $skipped skipped"
 (( failed == 0 ))
