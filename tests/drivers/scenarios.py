@@ -386,23 +386,29 @@ def exclusive_use(guest, results):
 # ---- qev-uart in the guest ---------------------------------------------------------------
 
 def qev_uart_commands(guest, results):
-    with results.case("qev-uart send in the guest, with settings, to the far end"):
+    with results.case("qev-uart send in the guest, with settings, to the far end; the UART left as it was found"):
         guest.isa.drain()
+        found = guest.isa.line()
         status, text = guest.run("qev-uart send %d 'hello, far end' --baud 57600 --data 8 --parity even --stop 2"
                                  % NUMBER[ISA])
         got = guest.isa.read_exactly(14, 10)
         line = guest.isa.line()
         check(status == 0, "qev-uart send ended with %d:\n%s" % (status, text))
         check(got == b"hello, far end", "the far end got %r" % got)
-        check(line == {"baud": 57600, "cstopb": True}, "the far end's line: %s" % line)
-    with results.case("qev-uart recv in the guest, with settings, from the far end"):
-        since = guest.start("qev-uart recv %d --count 12 --baud 38400 --parity odd --xonxoff off" % NUMBER[PCI])
+        check(found != {"baud": 57600, "cstopb": True} and line == found,
+              "the far end's line: %s before, %s after" % (found, line))
+    with results.case("qev-uart recv in the guest, with settings, from the far end; the UART left as it was found"):
+        found = guest.pci.line()
+        since = guest.start("qev-uart recv %d --count 12 --baud 38400 --stop 2 --parity odd --xonxoff off"
+                            % NUMBER[PCI])
         guest.console.wait_for(r"^ParamMask\.BaudSet 1 :: Dcb\.BaudRate : 38400\n", since, 30)
         time.sleep(0.5)
+        during = guest.pci.line()
         guest.pci.write(b"from the far")
         status, text = guest.finish(since, 30)
         check(status == 0 and "from the far" in text, "qev-uart recv ended with %d:\n%s" % (status, text))
-        check(guest.pci.line()["baud"] == 38400, "the far end's line: %s" % guest.pci.line())
+        check(during == {"baud": 38400, "cstopb": True}, "the far end's line while open: %s" % during)
+        check(guest.pci.line() == found, "the far end's line: %s before, %s after" % (found, guest.pci.line()))
     with results.case("qev-uart term in the guest: keys to the far end, its answer on the terminal, Ctrl-] ends"):
         guest.pci.drain()
         since = guest.start("qev-uart term %d --baud 19200 --xonxoff off" % NUMBER[PCI])
@@ -416,6 +422,24 @@ def qev_uart_commands(guest, results):
         status, text = guest.finish(since, 30)
         check(keys == b"typed keys", "the far end got %r" % keys)
         check(status == 0, "qev-uart term ended with %d:\n%s" % (status, text))
+
+    with results.case("qev-uart term in the guest: Ctrl-T g and p set and pulse DTR and RTS on the 8250"):
+        watch = "/tmp/qev-watch"
+        since = guest.start("(qev-probe watch %s 5 > %s &) ; qev-uart term %d --dtr on --rts on --quiet"
+                            % (ISA, watch, NUMBER[ISA]))
+        guest.console.wait_for(r"^qev-uart: connected to port .*\n", since, 30)
+        for keys, said in ((b"\x14gd", r"DTR is off \(low\)"), (b"\x14gd", r"DTR is on \(high\)"),
+                           (b"\x14pr", r"RTS is on \(high\) again, after 100 ms")):
+            mark = guest.console.mark()
+            guest.console.far.write(keys)
+            guest.console.wait_for(r"^qev-uart: %s\n" % said, mark, 30)
+        guest.console.far.write(b"\x1d")
+        status, text = guest.finish(since, 30)
+        check(status == 0, "qev-uart term ended with %d:\n%s" % (status, text))
+        _, seen = guest.run("sleep 1; cat %s" % watch)
+        levels = re.findall(r"^@@LINES (.*)$", seen, re.M)
+        check(levels == ["dtr=1 rts=1", "dtr=0 rts=1", "dtr=1 rts=1", "dtr=1 rts=0", "dtr=1 rts=1"],
+              "the levels TIOCMGET read: %s\n%s" % (levels, text))
 
 
 # ---- unplugging ------------------------------------------------------------------------

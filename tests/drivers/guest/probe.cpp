@@ -21,6 +21,7 @@
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <thread>
@@ -427,6 +428,37 @@ int Far(int argc, char** argv) {
     return 0;
 }
 
+// watch DEVICE N: the device's DTR and RTS as TIOCMGET reads them, a "@@LINES dtr=D rts=R"
+// line for the first level and each change, until N have been printed or 120 s have passed.
+// Root's open passes the holder's TIOCEXCL; with the port open already, it moves no line.
+int Watch(int argc, char** argv) {
+    if (argc < 4) return 2;
+    const int fd = open(argv[2], O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Say(std::string("LINES error=") + std::strerror(errno));
+        return 1;
+    }
+    const int wanted = std::atoi(argv[3]);
+    int seen = 0;
+    int last = -1;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(120);
+    while (seen < wanted && Clock::now() < end) {
+        int lines = 0;
+        if (ioctl(fd, TIOCMGET, &lines) == 0) {
+            const int now = lines & (TIOCM_DTR | TIOCM_RTS);
+            if (now != last) {
+                Say(std::string("LINES dtr=") + ((now & TIOCM_DTR) ? "1" : "0") +
+                    " rts=" + ((now & TIOCM_RTS) ? "1" : "0"));
+                last = now;
+                ++seen;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    close(fd);
+    return seen == wanted ? 0 : 1;
+}
+
 // as UID COMMAND...: runs COMMAND as that user, in no group.
 int As(int argc, char** argv) {
     if (argc < 4) return 2;
@@ -458,6 +490,7 @@ int main(int argc, char** argv) {
     if (command == "latency") return Latency(argc, argv);
     if (command == "as") return As(argc, argv);
     if (command == "far") return Far(argc, argv);
-    std::fprintf(stderr, "usage: qev-probe hold|send|recv|unplug|latency|as|far ...\n");
+    if (command == "watch") return Watch(argc, argv);
+    std::fprintf(stderr, "usage: qev-probe hold|send|recv|unplug|latency|as|far|watch ...\n");
     return 2;
 }

@@ -83,6 +83,11 @@ int RunAsk(const Command& command) {
     const ReplyTimer timer(port, std::chrono::seconds(command.timeoutSeconds.value_or(kDefaultTimeoutSeconds)));
     ReplyEnd end(command.count, command.until);
     HexDump hex;
+    // A reply shown on the terminal is followed there, so that a message after it starts a line.
+    const auto show = [&output, redirected](const std::string& shown) {
+        if (!redirected) NoteShown(shown);
+        return output.WriteData(shown);
+    };
     bool written = true;
     while (written && !end.Reached() && !timer.Expired() && !interrupt.Interrupted()) {
         std::vector<unsigned char> bytes;
@@ -94,11 +99,10 @@ int RunAsk(const Command& command) {
             throw;
         }
         const std::size_t take = end.Take(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        written = output.WriteData(command.hex
-                                       ? hex.Feed(bytes.data(), take)
-                                       : std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take)));
+        written = show(command.hex ? hex.Feed(bytes.data(), take)
+                                   : std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take)));
     }
-    if (command.hex && written) written = output.WriteData(hex.Finish());
+    if (command.hex && written) written = show(hex.Finish());
     if (!written) {
         PrintError("the reply could not be written to standard output");
         return 1;

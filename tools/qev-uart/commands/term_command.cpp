@@ -190,10 +190,8 @@ int RunTerm(const Command& command) {
                             case KeyEvent::Kind::ToggleLine: asked = LineFlipped(settings, event.line); break;
                             case KeyEvent::Kind::PulseLine:
                                 asked = LineFlipped(settings, event.line);
-                                if (asked) {
-                                    pulse = LineFlipped(asked->settings, event.line);
-                                    pulse->done += " again, after " + std::to_string(kPulse.count()) + " ms";
-                                }
+                                if (asked) pulse = LineFlipped(asked->settings, event.line);
+                                if (pulse) pulse->done += " again, after " + std::to_string(kPulse.count()) + " ms";
                                 break;
                             case KeyEvent::Kind::Settings:
                                 if (std::optional<LineSettings> given = AskForSettings(settings, interrupt)) {
