@@ -26,9 +26,10 @@ class E2ECase(unittest.TestCase):
     def setUp(self):
         self.tree = fresh_tree()
         self.program = os.environ["QEV_UART_PROGRAM"]
-        # qev-uart keeps the listing it last printed in the user's state directory; each test
-        # has one of its own, so one test's listing never checks another's numbers.
-        self.environment(XDG_STATE_HOME=self.scratch())
+        # qev-uart keeps the listing it last printed in the user's state directory, and reads
+        # profiles from the configuration directory; each test has its own of both, so one
+        # test's listing never checks another's numbers and no file of the machine's is read.
+        self.environment(XDG_STATE_HOME=self.scratch(), XDG_CONFIG_HOME=self.scratch())
 
     def environment(self, **values):
         """Sets (or, for None, unsets) variables of qev-uart's environment for this test."""
@@ -44,7 +45,7 @@ class E2ECase(unittest.TestCase):
     def tree_again(self):
         """An empty tree again, for the next case of a table."""
         self.doCleanups()
-        self.environment(XDG_STATE_HOME=self.scratch())
+        self.environment(XDG_STATE_HOME=self.scratch(), XDG_CONFIG_HOME=self.scratch())
         return fresh_tree()
 
     def scratch(self):

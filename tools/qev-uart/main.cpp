@@ -4,6 +4,7 @@
 #include "core/failure_words.h"
 #include "core/help.h"
 #include "core/unicode.h"
+#include "io/config_file.h"
 #include "io/print.h"
 #include "platform/encoding.h"
 #include "platform/terminal.h"
@@ -31,7 +32,13 @@ int main(int argc, char** argv) {
     const host::TerminalModes modes;
     const std::vector<std::string> arguments = host::ProgramArguments(argc, argv);
     const std::vector<std::string_view> args(arguments.begin(), arguments.end());
-    const host::ParseResult parsed = host::ParseCommandLine(args);
+    const host::ConfigFile config = host::ReadConfigFile();
+    const host::ParseResult parsed = host::ParseCommandLine(args, config.profiles.profiles);
+    // A PORT may name a profile, and one of a file with a mistake in it is not to be guessed.
+    if (config.profiles.error && parsed.command && !parsed.command->port.empty()) {
+        host::PrintError(config.path + ", " + *config.profiles.error);
+        return 2;
+    }
     if (!parsed.command) {
         host::PrintError(parsed.error);
         std::fputs(host::UsageText(parsed.topic).c_str(), stderr);

@@ -4,6 +4,7 @@
 #include "core/decimal.h"
 #include "core/line_settings.h"
 #include "core/port_names.h"
+#include "core/profiles.h"
 #include "core/unicode.h"
 
 #include <cstdint>
@@ -129,7 +130,8 @@ std::optional<std::string> CheckPort(std::string_view port) {
 
 }  // namespace
 
-ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
+// `portAt`: where PORT stands in `args`, when the line names one.
+ParseResult Parse(const std::vector<std::string_view>& args, std::size_t& portAt) {
     if (args.empty()) return Fail("no command given", "");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         if (args.size() == 1) return Just(Action::Help, "");
@@ -153,6 +155,7 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (optionsEnded || IsOperand(arg)) {
+            if (operands.empty()) portAt = i;
             operands.push_back(arg);
             continue;
         }
@@ -213,6 +216,40 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args) {
     command.params = settings.Params(!command.keep);
     command.settings = settings.Given();
     return {command, {}, {}};
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string_view>& args, const std::vector<Profile>& profiles) {
+    std::size_t portAt = 0;
+    ParseResult given = Parse(args, portAt);
+    if (!given.command || given.command->action != Action::Run || portAt == 0) return given;
+    const Profile* profile = FindProfile(profiles, given.command->port);
+    if (profile == nullptr) return given;
+    const CommandShape& shape = *FindCommand(given.command->name);
+    if (!profile->port) {
+        return Fail("profile '" + profile->name + "' gives no port: add a line 'port = PATH' to it", shape.name);
+    }
+    // The profile's options that this command takes come first, so that the command line's
+    // own override them; its port takes the place of its name.
+    std::vector<std::string> words{std::string(args[0])};
+    for (const auto& [option, value] : profile->options) {
+        if (!FindOption(shape, option) && !(shape.takesSettings && LineSettings::Names(option))) continue;
+        words.push_back(option);
+        if (!value.empty()) words.push_back(value);
+    }
+    for (std::size_t i = 1; i < args.size(); ++i) words.emplace_back(i == portAt ? *profile->port : args[i]);
+    const std::vector<std::string_view> line(words.begin(), words.end());
+    std::size_t ignored = 0;
+    ParseResult chosen = Parse(line, ignored);
+    if (!chosen.command) chosen.error = "with profile '" + profile->name + "': " + chosen.error;
+    return chosen;
+}
+
+std::optional<bool> OptionTakesValue(std::string_view option) {
+    if (LineSettings::Names(option)) return true;
+    for (const OptionName& o : kOptionNames) {
+        if (o.name == option) return o.takesValue;
+    }
+    return std::nullopt;
 }
 
 }  // namespace host

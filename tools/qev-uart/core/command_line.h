@@ -3,6 +3,7 @@
 
 #include "QEV_SDK_Uart.h"
 #include "core/char_map.h"
+#include "core/profiles.h"
 
 #include <cstdint>
 #include <optional>
@@ -52,6 +53,12 @@ struct ParseResult {
     std::string topic;  // and the command whose usage to show (empty: the program's)
 };
 
-ParseResult ParseCommandLine(const std::vector<std::string_view>& args);
+// `profiles`: those of the configuration file. A PORT that names one is its port, with its
+// options and settings that the command takes, which the command line's own override.
+ParseResult ParseCommandLine(const std::vector<std::string_view>& args, const std::vector<Profile>& profiles = {});
+
+// Whether the long option or line setting `option` ("--baud") takes a value; none when no
+// command takes it.
+std::optional<bool> OptionTakesValue(std::string_view option);
 
 }  // namespace host

@@ -2,12 +2,10 @@
 // state directory ($XDG_STATE_HOME/qev-uart, else ~/.local/state/qev-uart).
 #include "platform/ports.h"
 
-#include "core/xdg_directory.h"
+#include "platform/user_directories.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <pwd.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -35,19 +33,6 @@ public:
 private:
     int fd_;
 };
-
-std::optional<std::string_view> Environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string_view(value);
-}
-
-std::optional<std::string_view> HomeDirectory() {
-    if (std::optional<std::string_view> home = Environment("HOME")) return home;
-    const passwd* user = ::getpwuid(::geteuid());
-    if (user == nullptr || user->pw_dir == nullptr) return std::nullopt;
-    return std::string_view(user->pw_dir);
-}
 
 // A directory that only its owner, this user, can change: no one else can swap what lies in it.
 bool OwnOnly(int fd) {
@@ -79,8 +64,7 @@ Descriptor OpenOwnDirectory(int parent, const std::string& name) {
 // to it is not followed; none when it is not the user's own (a home directory of another
 // user, as under sudo, or a base that others may write).
 Descriptor StateDirectory() {
-    const std::optional<XdgDirectory> place =
-        FindXdgDirectory(Environment("XDG_STATE_HOME"), HomeDirectory(), ".local/state");
+    const std::optional<XdgDirectory> place = FindUserDirectory(UserDirectory::State);
     if (!place) return Descriptor();
     Descriptor directory(::open(place->base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory || !OwnOnly(directory.Get())) return Descriptor();
