@@ -11,7 +11,7 @@ from scenarios import (ACM, DATA_SIZE, HELD_SIZE, LINE_KEYS, NUMBER, Hold, check
 GADGET = "/sys/kernel/config/usb_gadget/g1"
 FAR = "/dev/ttyGS0"
 UNPLUG = "echo > %s/UDC" % GADGET
-PLUG = "ls /sys/class/udc > %s/UDC" % GADGET
+PLUG = "echo dummy_udc.0 > %s/UDC" % GADGET
 
 # CDC's codes for what a SET_LINE_CODING carries.
 STOP_CODE = {"1": 0, "1.5": 1, "2": 2}
@@ -167,7 +167,7 @@ def held_writes(guest, results):
 
 class AcmPlug:
     """The gadget, unplugged and plugged back by unbinding it from its UDC in the guest."""
-    name, path, tty = "cdc_acm", ACM, "ttyACM0"
+    name, path, tty, write_state = "cdc_acm", ACM, "ttyACM0", "held"
 
     def __init__(self, guest):
         self.guest = guest

@@ -10,8 +10,8 @@ import tempfile
 
 # Loaded in this order by the guest's init (the image lists them in lib/modules/order);
 # everything else the stage needs is built in.
-MODULES = ["usb-common", "usbcore", "xhci-hcd", "xhci-pci", "usbserial", "ftdi_sio", "udc-core", "configfs",
-           "libcomposite", "dummy_hcd", "u_serial", "usb_f_acm", "cdc-acm", "usbmon"]
+MODULES = ["usb-common", "usbcore", "xhci-hcd", "xhci-pci", "usbserial", "ftdi_sio", "cp210x", "ch341", "pl2303",
+           "udc-core", "configfs", "libcomposite", "dummy_hcd", "u_serial", "usb_f_acm", "usb_f_fs", "cdc-acm", "usbmon"]
 
 
 class PrepareError(Exception):
@@ -67,7 +67,11 @@ def prepare_kernel(cache):
 
 
 def _shared_libraries(program):
-    """The files behind the libraries ldd names for `program`, the loader among them."""
+    """The files behind the libraries ldd names for `program`, the loader among them; none for
+    a static program."""
+    done = subprocess.run(["ldd", program], capture_output=True, text=True)
+    if done.returncode != 0 and "not a dynamic executable" in done.stdout + done.stderr:
+        return []
     libs = []
     for line in _run(["ldd", program]).splitlines():
         found = re.search(r"(/\S+)", line.split("=>")[-1])

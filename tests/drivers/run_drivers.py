@@ -14,18 +14,20 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cdc_acm  # noqa: E402
+import chips  # noqa: E402
 import guest_image  # noqa: E402
 import machine  # noqa: E402
 import scenarios  # noqa: E402
 
 # In this order: the ports that nothing has configured yet come first, and the unplugging
-# last on each USB device.
+# last on each USB device; the USB-serial chips, plugged in one at a time, after all of them.
 SCENARIOS = [scenarios.guest_setup, scenarios.discovery, scenarios.untouched, cdc_acm.acm_untouched,
              scenarios.framing, scenarios.modem_lines, scenarios.xonxoff, scenarios.rtscts, scenarios.ftdi_refusal,
              scenarios.refusals, scenarios.rates, scenarios.data_both_ways, scenarios.exclusive_use,
              scenarios.qev_uart_commands,
              cdc_acm.framing, cdc_acm.modem_lines, cdc_acm.refusals, cdc_acm.data_both_ways, cdc_acm.held_writes,
-             cdc_acm.acm_unplugging, scenarios.ftdi_unplugging, scenarios.ftdi_waited_for]
+             cdc_acm.acm_unplugging, scenarios.ftdi_unplugging, scenarios.ftdi_waited_for,
+             chips.cp210x, chips.ch341, chips.pl2303_ta, chips.pl2303_g]
 
 SKIP = 77
 
@@ -49,6 +51,7 @@ def main():
     parser.add_argument("--init", required=True)
     parser.add_argument("--qev-uart", required=True)
     parser.add_argument("--probe", required=True)
+    parser.add_argument("--chip", required=True, help="the USB-serial chips' emulator")
     parser.add_argument("--only", help="run only the scenarios whose names contain this")
     args = parser.parse_args()
 
@@ -61,7 +64,7 @@ def main():
     start = time.monotonic()
     kernel, modules = guest_image.prepare_kernel(os.path.join(args.work, "kernel"))
     initramfs = guest_image.build_initramfs(os.path.join(args.work, "initramfs.cpio"), args.init, modules,
-                                            [args.qev_uart, args.probe])
+                                            [args.qev_uart, args.probe, args.chip])
     print("guest prepared in %.1f s" % (time.monotonic() - start), flush=True)
 
     guest = machine.Machine(args.work, kernel, initramfs)

@@ -467,7 +467,7 @@ ERROR_DEVICE_NOT_CONNECTED = "0x48f"
 
 class FtdiPlug:
     """The adapter, unplugged and plugged back through QEMU's monitor."""
-    name, path, tty = "FTDI", FTDI, "ttyUSB0"
+    name, path, tty, write_state = "FTDI", FTDI, "ttyUSB0", "in flight"
 
     def __init__(self, guest):
         self.guest = guest
@@ -498,7 +498,8 @@ class FtdiPlug:
         wait_for_tty(self.guest, self.tty)
 
 
-def unplugging(guest, results, plug):
+def unplugging(guest, results, plug, ports=PORTS):
+    """`ports`: every port listed while the device is plugged in."""
     since = plug.start()
     name = plug.name
     with results.case("%s unplugged while a read waits: it raises 0x48f, then Close succeeds at once" % name):
@@ -515,22 +516,22 @@ def unplugging(guest, results, plug):
         start = guest.console.wait_for(r"^@@LISTING\n", since, 30)
         end = guest.console.wait_for(r"^@@LISTED .*\n", start.end(), 30)
         gone = listed_paths(guest.console.text[start.end():end.start()])
-        check(gone == [p for p in PORTS if p != plug.path], "listed %s" % gone)
+        check(gone == [p for p in ports if p != plug.path], "listed %s" % gone)
     with results.case("%s plugged back: listed again, under a new number, and it opens" % name):
         ask = guest.console.wait_for(r"^@@REPLUG\n", since, 30)
         plug.plug_back()
         end = guest.console.wait_for(r"^@@LISTED .*\n", ask.end(), 30)
         back = listed_paths(guest.console.text[ask.end():end.start()])
-        check(back == PORTS, "listed %s" % back)
+        check(back == ports, "listed %s" % back)
         # The process's table: the open's enumeration, the listing without the device, this
         # listing.
-        number = len(PORTS) + (len(PORTS) - 1) + back.index(plug.path) + 1
+        number = len(ports) + (len(ports) - 1) + back.index(plug.path) + 1
         guest.console.send(str(number))
         opened = guest.console.wait_for(r"^@@OPENED .*\n", end.end(), 30)
         check("Opening port '%s'" % plug.path in guest.console.text[end.end():opened.end()] and
               "handle=valid" in opened.group(0), guest.console.text[end.end():opened.end()])
     with results.case("%s unplugged while a write is %s: it raises 0x48f, then Close succeeds at once"
-                      % (name, "held" if plug.path == ACM else "in flight")):
+                      % (name, plug.write_state)):
         mark = guest.console.mark()
         plug.ready_to_write()
         found = plug.unplug_writing(guest.console.wait_for(r"^@@WRITING\n", mark, 30).end())
