@@ -105,6 +105,13 @@ def refusals(guest, results):
         kept = {k: first.state[k] for k in LINE_KEYS}
         check({k: hold.state[k] for k in LINE_KEYS} == kept, "the line was %s, now %s" % (kept, hold.state))
         check(line_coding(bus) == (9600, 0, 2, 7), "on the bus: %s" % (line_coding(bus),))
+    with results.case("cdc_acm: XON/XOFF (the device's XOFF would hold nothing) is refused with 87, the line left as it was"):
+        first = Hold(guest, ACM, "--baud 9600 --xonxoff off")
+        first.close()
+        hold = Hold(guest, ACM, "--baud 19200 --xonxoff on")
+        hold.close()
+        check(refused_with_87(hold.text), "no refusal with 87:\n" + hold.text)
+        check((hold.state["ixon"], hold.state["baud"]) == ("0", "9600"), "the line now %s" % hold.state)
 
 
 def data_both_ways(guest, results):

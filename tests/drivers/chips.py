@@ -222,10 +222,13 @@ def data_both_ways(guest, results, chip):
                                      % (far(chip), DATA_SIZE, scenarios.NUMBER[PATH], DATA_SIZE, settings), timeout=90)
             check(status == 0 and "@@SENT %d" % DATA_SIZE in text and "@@FAR-GOT %d exact" % DATA_SIZE in text, text)
         with results.case("%s %s: 16 KiB of every byte value in through QEV_UART_Read, byte-exact" % (chip.name, label)):
+            mark = log_lines(guest, chip)
             guest.run("rm -f /tmp/ready; (qev-probe far %s send %d --after /tmp/ready > /dev/null &)" % (far(chip), DATA_SIZE))
             receive_exact(guest, PATH, DATA_SIZE, settings, lambda data: None)
             if parity != "--parity none":
-                check(chip_line(guest, chip)["events"] == "1", "the chip's event mode is off")
+                # EMBED_EVENTS with 0xEC: the chip escaped every 0xEC it sent.
+                status, text = guest.run("tail -n +%d /tmp/%s.state.log | grep -c '^REQ 41 15 00ec '" % (mark + 1, chip.name))
+                check(text.strip() != "0", "the driver never turned the chip's event mode on")
 
 
 def held_writes(guest, results, chip):
@@ -320,6 +323,17 @@ def refusals(guest, results, chip):
                 check(chip.rates_off[1] not in ran, "the chip ran %s meanwhile" % ran)
 
 
+    if not chip.flow:
+        with results.case("%s: XON/XOFF and RTS/CTS a program set are kept by an open that marks only the rate"
+                          % chip.name):
+            guest.run("stty -F %s raw ixon crtscts" % PATH)
+            hold = Hold(guest, PATH, "--baud 9600")
+            hold.close()
+            guest.run("stty -F %s -ixon -crtscts" % PATH)
+            check(not refused_with_87(hold.text) and (hold.state["ixon"], hold.state["crtscts"]) == ("1", "1"),
+                  hold.text)
+
+
 def rate_readback(guest, results, chip):
     if chip.driver != "cp210x":
         return
@@ -337,7 +351,7 @@ def run_chip(guest, results, chip):
     try:
         guest.run(command(chip, "flush"))
         untouched(guest, results, chip, "since it was plugged in")
-        every = (listing, framing, flow_control, rate_readback)
+        every = (listing, framing, flow_control, refusals, rate_readback)
         for scenario in every + ((modem_lines, data_both_ways, held_writes) if chip.full else ()):
             failed = len(results.failed)
             scenario(guest, results, chip)

@@ -16,12 +16,12 @@
 #include <linux/usb/functionfs.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -89,8 +89,9 @@ static void write_state_locked(void) {
     snprintf(tmp, sizeof tmp, "%s.tmp", g_state_path);
     FILE* f = fopen(tmp, "w");
     if (f == NULL) return;
-    fprintf(f, "baud=%u data=%d parity=%s stop=%s dtr=%d rts=%d rtscts=%d xonxoff=%d events=%d cts=%d dsr=%d "
-               "stalled=%d requests=%u\n",
+    fprintf(f,
+            "baud=%u data=%d parity=%s stop=%s dtr=%d rts=%d rtscts=%d xonxoff=%d events=%d cts=%d dsr=%d "
+            "stalled=%d requests=%u\n",
             g.baud, g.data, g.parity, g.stop, g.dtr, g.rts, g.rtscts, g.xonxoff, g.events, cts(), g.dtr, g.stalled,
             g.requests);
     fclose(f);
@@ -128,7 +129,8 @@ static struct endpoints speed(uint16_t bulk, int with_irq) {
 static void write_descriptors(int ep0) {
     // ch341 opens its interrupt endpoint; pl2303's probe fails without one.
     const int with_irq = g_chip != CP2102;
-    const size_t each = with_irq ? sizeof(struct endpoints) : sizeof(struct endpoints) - sizeof(struct usb_endpoint_descriptor_no_audio);
+    const size_t each = with_irq ? sizeof(struct endpoints)
+                                 : sizeof(struct endpoints) - sizeof(struct usb_endpoint_descriptor_no_audio);
     struct {
         struct usb_functionfs_descs_head_v2 head;
         uint32_t fs_count, hs_count;
@@ -150,8 +152,8 @@ static void write_descriptors(int ep0) {
         struct usb_functionfs_strings_head head;
         uint16_t lang;
         char name[7];
-    } __attribute__((packed)) s = {{htole32(FUNCTIONFS_STRINGS_MAGIC), htole32(sizeof s), htole32(1), htole32(1)},
-                                   htole16(0x0409), "serial"};
+    } __attribute__((packed))
+    s = {{htole32(FUNCTIONFS_STRINGS_MAGIC), htole32(sizeof s), htole32(1), htole32(1)}, htole16(0x0409), "serial"};
     if (write(ep0, &s, sizeof s) != sizeof s) fail("strings");
 }
 
@@ -215,7 +217,9 @@ static void cp2102_flow(const uint8_t* b) {
 // ---- control requests ----------------------------------------------------------------------
 
 // The modem inputs and outputs in the form each chip reports them.
-static uint8_t cp2102_modem(void) { return (g.dtr ? 0x01 : 0) | (g.rts ? 0x02 : 0) | (cts() ? 0x10 : 0) | (g.dtr ? 0xa0 : 0); }
+static uint8_t cp2102_modem(void) {
+    return (g.dtr ? 0x01 : 0) | (g.rts ? 0x02 : 0) | (cts() ? 0x10 : 0) | (g.dtr ? 0xa0 : 0);
+}
 static uint8_t ch341_status(void) { return (uint8_t) ~((cts() ? 0x01 : 0) | (g.dtr ? 0x0a : 0)); }
 static uint8_t pl2303_status(void) { return (cts() ? 0x80 : 0) | (g.dtr ? 0x03 : 0); }
 
@@ -234,8 +238,7 @@ static int answer_in(const struct usb_ctrlrequest* r, uint8_t* reply) {
             else if (r->bRequest == 0x1d) {
                 const uint32_t b = htole32(g.baud);
                 memcpy(reply, &b, 4);
-            } else
-                return 0;
+            } else return 0;
             return 1;
         case CH340:
             if (r->bRequest == 0x5f) {
@@ -324,7 +327,8 @@ static void take_out(const struct usb_ctrlrequest* r, const uint8_t* data) {
                 g.rts = (value >> 1) & 1;
             } else if ((g_chip == PL2303TA && r->bRequest == 0x01) || (g_chip == PL2303G && r->bRequest == 0x80)) {
                 g_regs[value & 0xff] = (uint8_t)index;
-                if ((g_chip == PL2303TA && value == 0) || (g_chip == PL2303G && value == 0x0a)) pl2303_flow((uint8_t)index);
+                if ((g_chip == PL2303TA && value == 0) || (g_chip == PL2303G && value == 0x0a))
+                    pl2303_flow((uint8_t)index);
             }
             break;
     }

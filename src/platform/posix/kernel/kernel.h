@@ -57,17 +57,25 @@ struct LineClock {
     std::uint32_t divisorFor38400;  // a custom divisor, or 0
 };
 
-// What a tty's driver runs of the rate and the stop bits it is asked for. A driver reports
-// back the rate it was asked for even where its divisor makes another (an 8250 asked for
-// 31250 on a 115200 clock runs 28800), and termios has one stop-bit flag, CSTOPB, which a
-// UART runs as 1.5 stop bits with 5 data bits but a USB CDC-ACM device is always sent as 2.
+// What a tty's driver carries out of the line it is asked for. A driver reports back the rate
+// it was asked for even where its divisor makes another (an 8250 asked for 31250 on a 115200
+// clock runs 28800), and termios has one stop-bit flag, CSTOPB, which a UART runs as 1.5 stop
+// bits with 5 data bits but a USB CDC-ACM device is always sent as 2. A driver may keep
+// CRTSCTS and IXON in termios and carry out neither: the tty layer holds output on XOFF only
+// through a driver's stop, or the chip's own flow control that the driver switches on.
 struct LineDriver {
     LineClock clock;
     bool oneAndAHalfStopBits;  // runs CSTOPB with 5 data bits as 1.5
+    bool rtsCts = true;  // carries out CRTSCTS
+    bool xonXoffOutput = true;  // holds its output on the far end's XOFF (IXON)
+    // The rate a chip runs for the rate asked, where its driver makes the divisor and reports
+    // the rate asked back; null where the clock says it or the driver reports what it runs.
+    std::uint32_t (*chipRate)(std::uint32_t asked) = nullptr;
 };
 
-// What the driver of the tty behind fd says of itself. A driver that shows nothing reads as
-// a clock of 0 and as running 1.5 stop bits: nothing is refused on a guess.
+// What the driver of the tty behind fd says of itself, and what the kernel's driver of that
+// name is known to carry out. A driver that shows nothing reads as a clock of 0 and as
+// carrying out everything: nothing is refused on a guess.
 LineDriver ReadLineDriver(int fd);
 
 // Whether the tty's driver toggles RTS now: raises it while it sends and lowers it after.

@@ -1,6 +1,7 @@
 #include "platform/posix/serial/line_driver.h"
 
 #include <algorithm>
+#include <termios.h>
 
 namespace posix {
 
@@ -25,9 +26,16 @@ bool RatesAgree(std::uint32_t asked, std::uint32_t running) {
     return off * 100 <= a * 3;
 }
 
-bool DriverRuns(const DCB& dcb, const kernel::LineDriver& driver) {
+std::uint32_t RunningRate(std::uint32_t asked, const kernel::LineDriver& driver) {
+    return driver.chipRate != nullptr ? driver.chipRate(asked) : RunningRate(asked, driver.clock);
+}
+
+bool DriverRuns(const DCB& dcb, const kernel::LineDriver& driver, const kernel::LineAttributes& line) {
     if (dcb.StopBits == ONE5STOPBITS && !driver.oneAndAHalfStopBits) return false;
-    return RatesAgree(dcb.BaudRate, RunningRate(dcb.BaudRate, driver.clock));
+    const bool rtsCts = dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE;
+    if (rtsCts && !driver.rtsCts && !(line.cflag & CRTSCTS)) return false;
+    if (dcb.fOutX && !driver.xonXoffOutput && !(line.iflag & IXON)) return false;
+    return RatesAgree(dcb.BaudRate, RunningRate(dcb.BaudRate, driver));
 }
 
 }  // namespace posix

@@ -1,5 +1,5 @@
-// Whether a tty's driver runs the rate and the stop bits it is asked for, from what the
-// driver says of its clock (kernel::ReadLineDriver).
+// Whether a tty's driver carries out the rate, the stop bits and the flow control it is asked
+// for, from what the driver says of its clock and what is known of it (kernel::ReadLineDriver).
 #pragma once
 
 #include "platform/posix/kernel/kernel.h"
@@ -16,7 +16,14 @@ std::uint32_t RunningRate(std::uint32_t asked, const kernel::LineClock& clock);
 // Whether two UARTs at these rates still frame each other's bytes: within 3%.
 bool RatesAgree(std::uint32_t asked, std::uint32_t running);
 
-// Whether the driver runs the rate and the stop bits a valid block asks for.
-bool DriverRuns(const DCB& dcb, const kernel::LineDriver& driver);
+// The rate the driver's device runs when `asked` is set: the chip's own where the driver
+// makes it (LineDriver::chipRate), otherwise as the clock makes it.
+std::uint32_t RunningRate(std::uint32_t asked, const kernel::LineDriver& driver);
+
+// Whether the driver carries out what a valid block asks of the rate, the stop bits and the
+// flow control, on the line as it is now. RTS/CTS or XON/XOFF that the line holds already is
+// kept, carried out or not: a program set it, and an open that marks only the rate must not
+// fail on it; only turning it on is refused.
+bool DriverRuns(const DCB& dcb, const kernel::LineDriver& driver, const kernel::LineAttributes& line);
 
 }  // namespace posix

@@ -119,10 +119,10 @@ DWORD SerialPort::WriteState(const DCB& dcb) {
     return requests_.WhileOpen([&] {
         if (!DcbIsValid(dcb) || !DcbCanBeCarriedOut(dcb)) return ERROR_INVALID_PARAMETER;
         const int fd = tty_.Get();
-        // Refused before the line is touched: the driver would take it and run something else.
-        if (!DriverRuns(dcb, kernel::ReadLineDriver(fd))) return ERROR_INVALID_PARAMETER;
         kernel::LineAttributes before{};
         if (!kernel::ReadLineAttributes(fd, before)) return WindowsErrorFromErrno(errno);
+        // Refused before the line is touched: the driver would take it and run something else.
+        if (!DriverRuns(dcb, kernel::ReadLineDriver(fd), before)) return ERROR_INVALID_PARAMETER;
         const kernel::LineAttributes asked = LineFromDcb(dcb, before);
         if (!kernel::WriteLineAttributes(fd, asked)) return WindowsErrorFromErrno(errno);
         kernel::LineAttributes after{};
