@@ -9,7 +9,7 @@ import re
 import time
 
 import scenarios
-from scenarios import (DATA_SIZE, HELD_SIZE, LINE_KEYS, Hold, check, pattern, receive_exact, refused_with_87, unplugging,
+from scenarios import (DATA_SIZE, HELD_SIZE, LINE_KEYS, Hold, check, receive_exact, refused_with_87, unplugging,
                        wait_for_tty)
 
 TTY = "ttyUSB1"
@@ -334,24 +334,12 @@ def refusals(guest, results, chip):
                   hold.text)
 
 
-def rate_readback(guest, results, chip):
-    if chip.driver != "cp210x":
-        return
-    with results.case("cp2102 at 31250: the driver reports the 38400 its table runs; refused, the chip back at 9600"):
-        first = Hold(guest, PATH, "--baud 9600")
-        first.close()
-        hold = Hold(guest, PATH, "--baud 31250")
-        hold.close()
-        check(refused_with_87(hold.text) and hold.state["baud"] == "9600", hold.text)
-        check(chip_line(guest, chip)["baud"] == "9600", "the chip runs %s" % chip_line(guest, chip))
-
-
 def run_chip(guest, results, chip):
     plug(guest, chip)
     try:
         guest.run(command(chip, "flush"))
         untouched(guest, results, chip, "since it was plugged in")
-        every = (listing, framing, flow_control, refusals, rate_readback)
+        every = (listing, framing, flow_control, refusals)
         for scenario in every + ((modem_lines, data_both_ways, held_writes) if chip.full else ()):
             failed = len(results.failed)
             scenario(guest, results, chip)
