@@ -204,8 +204,6 @@ std::string Key(const std::string& name) {
 }
 
 void CheckScan(const linux_os::SysfsRoots& roots, const std::vector<linux_os::SerialTty>& ttys) {
-    const std::optional<linux_os::TtyClass> ttyClass = linux_os::TtyClass::Open(roots);
-    QEV_FUZZ_CHECK(ttys.empty() || ttyClass);
     const auto room = std::make_unique<linux_os::TtyBuffers>();
     for (std::size_t i = 0; i < ttys.size(); ++i) {
         const linux_os::SerialTty& tty = ttys[i];
@@ -216,7 +214,7 @@ void CheckScan(const linux_os::SysfsRoots& roots, const std::vector<linux_os::Se
         // The device lies in the tree, a directory: no look climbs out of it.
         struct stat st {};
         QEV_FUZZ_CHECK(::stat((roots.sys + "/" + tty.device).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-        const std::optional<linux_os::TtyView> found = ttyClass->Inspect(tty.name, *room);
+        const std::optional<linux_os::TtyView> found = linux_os::InspectEntry(roots, tty.name, *room);
         QEV_FUZZ_CHECK(found && roots.dev + "/" + std::string(found->devName) == tty.node &&
                        found->device == tty.device);
     }

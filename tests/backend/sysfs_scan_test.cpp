@@ -41,13 +41,11 @@ struct Looked {
 };
 
 std::optional<Looked> Look(const linux_os::SysfsRoots& roots, const std::string& name) {
-    const std::optional<linux_os::TtyClass> ttys = linux_os::TtyClass::Open(roots);
-    if (!ttys) return std::nullopt;
     auto room = std::make_unique<linux_os::TtyBuffers>();
-    const std::optional<linux_os::TtyView> tty = ttys->Inspect(name, *room);
+    const std::optional<linux_os::TtyView> tty = linux_os::InspectEntry(roots, name, *room);
     if (!tty) return std::nullopt;
     auto chain = std::make_unique<linux_os::ChainBuffers>();
-    const linux_os::ContainerEvidence e = linux_os::ReadContainerEvidence(*ttys, *tty, *chain);
+    const linux_os::ContainerEvidence e = linux_os::ReadContainerEvidence(*tty, *chain);
     const std::optional<linux_os::ContainerName> identity = linux_os::ContainerIdentity(e);
     return Looked{std::string(tty->device), std::string(e.busDevice),
                   std::string(e.bus),       std::string(e.usbDevice),

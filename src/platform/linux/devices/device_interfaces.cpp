@@ -101,16 +101,16 @@ private:
 };
 
 // The node of `tty` as a path of its own, in `out`; false when it does not fit.
-bool NodeOf(const TtyClass& ttys, const TtyView& tty, RelativeName& out) {
-    return out.Set(ttys.DevRoot(), "/", tty.devName);
+bool NodeOf(const SysfsRoots& roots, const TtyView& tty, RelativeName& out) {
+    return out.Set(roots.dev, "/", tty.devName);
 }
 
 // The serial tty whose node is `path`. The kernel names a tty entry after its node with each
 // '/' written as '!', so the entry is usually found without a pass; paths that do not map
 // back (a DEVNAME of another shape, a name that was not UTF-8) are looked for among all ttys,
 // the first in natural order answering.
-std::optional<TtyView> FindInterface(const TtyClass& ttys, PathView path, TtyBuffers& room) {
-    const std::string_view prefix = ttys.DevRoot();
+std::optional<TtyView> FindInterface(const SysfsRoots& roots, PathView path, TtyBuffers& room) {
+    const std::string_view prefix = roots.dev;
     char node[PATH_MAX];
     const std::optional<std::size_t> bytes = posix::Utf16ToUtf8Length(path, true);
     if (bytes && *bytes < sizeof node) {
@@ -121,7 +121,8 @@ std::optional<TtyView> FindInterface(const TtyClass& ttys, PathView path, TtyBuf
             const std::string_view devName = text.substr(prefix.size() + 1);
             if (devName.size() < sizeof room.entryName) {
                 std::replace_copy(devName.begin(), devName.end(), room.entryName, '/', '!');
-                const std::optional<TtyView> tty = ttys.Inspect(std::string_view(room.entryName, devName.size()), room);
+                const std::optional<TtyView> tty =
+                    InspectEntry(roots, std::string_view(room.entryName, devName.size()), room);
                 if (tty && tty->devName == devName) return tty;
             }
         }
@@ -130,8 +131,10 @@ std::optional<TtyView> FindInterface(const TtyClass& ttys, PathView path, TtyBuf
     std::string firstKey, key;
     WString nodePath;
     RelativeName nodeName;
-    ttys.ForEach([&](const TtyView& tty) {
-        if (!NodeOf(ttys, tty, nodeName)) return;
+    const std::optional<TtyClass> ttys = TtyClass::Open(roots);
+    if (!ttys) return std::nullopt;
+    ttys->ForEach([&](const TtyView& tty) {
+        if (!NodeOf(roots, tty, nodeName)) return;
         posix::Utf8ToUtf16(nodeName.text, false, nodePath);
         if (nodePath != path) return;
         key.clear();
@@ -144,10 +147,10 @@ std::optional<TtyView> FindInterface(const TtyClass& ttys, PathView path, TtyBuf
     // Looked at once more, into the caller's buffers.
     if (!first) return std::nullopt;
     std::copy(first->begin(), first->end(), room.entryName);
-    return ttys.Inspect(std::string_view(room.entryName, first->size()), room);
+    return InspectEntry(roots, std::string_view(room.entryName, first->size()), room);
 }
 
-bool ReadProperty(const TtyClass& ttys, const TtyView& tty, const DEVPROPKEY& key, Property& out) {
+bool ReadProperty(const SysfsRoots& roots, const TtyView& tty, const DEVPROPKEY& key, Property& out) {
     if (SameKey(key, DEVPKEY_DeviceInterface_Serial_PortName)) {
         const std::optional<std::size_t> units = posix::Utf8ToUtf16Length(tty.name, false);
         if (!units || (*units + 1) * sizeof(WCHAR) > sizeof out.value) return false;
@@ -160,7 +163,7 @@ bool ReadProperty(const TtyClass& ttys, const TtyView& tty, const DEVPROPKEY& ke
         return true;
     }
     if (SameKey(key, DEVPKEY_Device_ContainerId)) {
-        const auto bytes = posix::GuidBytes(ContainerIdOf(ttys, tty));
+        const auto bytes = posix::GuidBytes(ContainerIdOf(tty));
         out.type = DEVPROP_TYPE_GUID;
         out.size = bytes.size();
         std::copy(bytes.begin(), bytes.end(), out.value);
@@ -170,7 +173,7 @@ bool ReadProperty(const TtyClass& ttys, const TtyView& tty, const DEVPROPKEY& ke
         RelativeName node;
         out.type = DEVPROP_TYPE_BOOLEAN;
         out.size = 1;
-        out.value[0] = NodeOf(ttys, tty, node) && MayReadWrite(node.text) ? DEVPROP_FALSE : DEVPROP_TRUE;
+        out.value[0] = NodeOf(roots, tty, node) && MayReadWrite(node.text) ? DEVPROP_FALSE : DEVPROP_TRUE;
         return true;
     }
     return false;
@@ -179,12 +182,10 @@ bool ReadProperty(const TtyClass& ttys, const TtyView& tty, const DEVPROPKEY& ke
 // Every read looks the interface up afresh: the port's entry, its device and its node as
 // they are now.
 CONFIGRET ReadInterfaceProperty(const SysfsRoots& roots, PathView path, const DEVPROPKEY& key, Property& out) {
-    const std::optional<TtyClass> ttys = TtyClass::Open(roots);
-    if (!ttys) return CR_NO_SUCH_DEVICE_INTERFACE;
     TtyBuffers room;
-    const std::optional<TtyView> tty = FindInterface(*ttys, path, room);
+    const std::optional<TtyView> tty = FindInterface(roots, path, room);
     if (!tty) return CR_NO_SUCH_DEVICE_INTERFACE;
-    return ReadProperty(*ttys, *tty, key, out) ? CR_SUCCESS : CR_NO_SUCH_VALUE;
+    return ReadProperty(roots, *tty, key, out) ? CR_SUCCESS : CR_NO_SUCH_VALUE;
 }
 
 bool AllDevices(const WCHAR* deviceId) { return deviceId == nullptr || deviceId[0] == 0; }

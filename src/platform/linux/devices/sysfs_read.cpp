@@ -49,6 +49,23 @@ ssize_t ReadSome(int fd, char* into, std::size_t size) {
     }
 }
 
+// The target of the symlink `name` in `dir` (or of the path `name` for AT_FDCWD).
+std::optional<std::string_view> LinkTargetAt(int dir, const char* name, SysfsPath& out) {
+    const ssize_t n = ::readlinkat(dir, name, out.text, sizeof out.text);
+    if (n < 0) {
+        if (errno != EINVAL) FailUnlessNotThere(errno);
+        return std::nullopt;
+    }
+    // A target fills the buffer only when it is cut short: no symlink holds PATH_MAX bytes.
+    if (static_cast<std::size_t>(n) >= sizeof out.text) {
+        errno = ENAMETOOLONG;
+        return std::nullopt;
+    }
+    out.size = static_cast<std::size_t>(n);
+    out.text[out.size] = 0;
+    return out.View();
+}
+
 }  // namespace
 
 void FailUnlessNotThere(int error) {
@@ -76,6 +93,15 @@ bool RelativeName::Set(std::string_view a, std::string_view b, std::string_view 
 
 std::optional<SysfsDir> SysfsDir::Open(const std::string& path) {
     posix::UniqueFd fd(posix::OffStandardStreams(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!fd.Valid()) {
+        FailUnlessNotThere(errno);
+        return std::nullopt;
+    }
+    return SysfsDir(std::move(fd), Mount::Unknown);
+}
+
+std::optional<SysfsDir> SysfsDir::OpenToLookIn(const char* path) {
+    posix::UniqueFd fd(posix::OffStandardStreams(::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC)));
     if (!fd.Valid()) {
         FailUnlessNotThere(errno);
         return std::nullopt;
@@ -156,19 +182,11 @@ std::optional<std::string_view> SysfsDir::ReadAttribute(const char* name, Attrib
 }
 
 std::optional<std::string_view> SysfsDir::LinkTarget(const char* name, SysfsPath& out) const {
-    const ssize_t n = ::readlinkat(fd_.Get(), name, out.text, sizeof out.text);
-    if (n < 0) {
-        if (errno != EINVAL) FailUnlessNotThere(errno);
-        return std::nullopt;
-    }
-    // A target fills the buffer only when it is cut short: no symlink holds PATH_MAX bytes.
-    if (static_cast<std::size_t>(n) >= sizeof out.text) {
-        errno = ENAMETOOLONG;
-        return std::nullopt;
-    }
-    out.size = static_cast<std::size_t>(n);
-    out.text[out.size] = 0;
-    return out.View();
+    return LinkTargetAt(fd_.Get(), name, out);
+}
+
+std::optional<std::string_view> SysfsDir::LinkTargetOf(const char* path, SysfsPath& out) {
+    return LinkTargetAt(AT_FDCWD, path, out);
 }
 
 bool SysfsDir::IsDirectory(const char* name) const {

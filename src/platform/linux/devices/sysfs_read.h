@@ -58,6 +58,10 @@ public:
     // Links followed; nothing when `path` leads to no directory (or to one beyond reach).
     // Held to list its entries too (ForEachEntry).
     static std::optional<SysfsDir> Open(const std::string& path);
+    // Held for lookups inside it only (O_PATH).
+    static std::optional<SysfsDir> OpenToLookIn(const char* path);
+    // LinkTarget of a path of its own.
+    static std::optional<std::string_view> LinkTargetOf(const char* path, SysfsPath& out);
 
     // The content of the regular file `name` (relative to this directory); nothing when it is
     // missing, unreadable, not a regular file or larger than 64 KiB. Within the mount of a

@@ -8,7 +8,6 @@ namespace linux_os {
 namespace {
 
 constexpr std::string_view kClassDir = "class/tty";
-constexpr std::string_view kToRoot = "../../";  // from class/tty
 
 }  // namespace
 
@@ -18,42 +17,67 @@ std::optional<TtyClass> TtyClass::Open(const SysfsRoots& roots) {
     return TtyClass(std::move(*dir), roots);
 }
 
-std::optional<TtyView> TtyClass::Inspect(std::string_view name, TtyBuffers& room) const {
-    // The cheapest tests first: the 8250 placeholders end at their `type`.
-    if (!room.name.Set(name, "/type")) return std::nullopt;
-    if (const std::optional<std::string_view> type = dir_.ReadAttribute(room.name.text, room.attribute)) {
+namespace {
+
+// Where the entry `name` lies, from its link as read (`target`, or nothing with errno), into
+// room.entryPath: false for one that is gone or a virtual tty. An entry that is no link is a
+// directory of an older kernel's.
+bool Locate(std::string_view name, const std::optional<std::string_view>& target, TtyBuffers& room) {
+    if (target) {
+        if (!ResolveLink(kClassDir, *target, room.entryPath)) return false;
+    } else if (errno != EINVAL || !ResolveLink(kClassDir, name, room.entryPath)) {
+        return false;
+    }
+    return !IsInside(room.entryPath.View(), "devices/virtual");
+}
+
+// The rest of the look at the entry `name`, held in room.entry: each name in it costs a step
+// of path walk rather than the dozen of the device path its link leads through.
+std::optional<TtyView> Confirm(std::string_view name, TtyBuffers& room) {
+    if (!room.entry) return std::nullopt;
+    const SysfsDir& entry = *room.entry;
+    // The 8250 placeholders end at their `type`.
+    if (const std::optional<std::string_view> type = entry.ReadAttribute("type", room.attribute)) {
         if (IsPlaceholderType(*type)) return std::nullopt;
     }
-    if (!room.name.Set(name)) return std::nullopt;
-    if (const std::optional<std::string_view> target = dir_.LinkTarget(room.name.text, room.target)) {
-        if (!ResolveLink(kClassDir, *target, room.entry)) return std::nullopt;
-    } else if (errno != EINVAL || !ResolveLink(kClassDir, name, room.entry)) {
-        return std::nullopt;  // gone; an entry that is no link is a directory of an older kernel's
-    }
-    if (IsInside(room.entry.View(), "devices/virtual")) return std::nullopt;
+    const std::optional<std::string_view> device = entry.LinkTarget("device", room.target);
+    if (!device || !ResolveLink(room.entryPath.View(), *device, room.devicePath)) return std::nullopt;
+    if (!IsInside(room.devicePath.View(), "devices")) return std::nullopt;
 
-    if (!room.name.Set(name, "/device")) return std::nullopt;
-    const std::optional<std::string_view> device = dir_.LinkTarget(room.name.text, room.target);
-    if (!device || !ResolveLink(room.entry.View(), *device, room.device)) return std::nullopt;
-    if (!IsInside(room.device.View(), "devices")) return std::nullopt;
-
-    if (!room.name.Set(name, "/uevent")) return std::nullopt;
-    const std::optional<std::string_view> uevent = dir_.ReadAttribute(room.name.text, room.attribute);
+    const std::optional<std::string_view> uevent = entry.ReadAttribute("uevent", room.attribute);
     const std::optional<std::string_view> devName = uevent ? UeventValue(*uevent, "DEVNAME") : std::nullopt;
     if (!devName || !IsValidDevName(*devName)) return std::nullopt;
 
     // The device's bus; with no `subsystem` link (a device on no bus) the device must still
     // be a directory.
-    if (!room.name.Set(kToRoot, room.device.View(), "/subsystem")) return std::nullopt;
     std::string_view bus;
-    if (const std::optional<std::string_view> subsystem = dir_.LinkTarget(room.name.text, room.target)) {
+    if (const std::optional<std::string_view> subsystem = entry.LinkTarget("device/subsystem", room.target)) {
         bus = LastComponent(*subsystem);
     } else if (errno == ENOENT) {
-        if (!room.name.Set(kToRoot, room.device.View()) || !dir_.IsDirectory(room.name.text)) return std::nullopt;
+        if (!entry.IsDirectory("device")) return std::nullopt;
     } else if (errno != EINVAL) {
         return std::nullopt;
     }
-    return TtyView{name, *devName, room.device.View(), bus};
+    return TtyView{name, *devName, room.devicePath.View(), bus, &entry};
+}
+
+}  // namespace
+
+std::optional<TtyView> InspectEntry(const SysfsRoots& roots, std::string_view name, TtyBuffers& room) {
+    room.entry.reset();
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return std::nullopt;
+    if (!room.name.Set(roots.sys, "/class/tty/", name)) return std::nullopt;
+    if (!Locate(name, SysfsDir::LinkTargetOf(room.name.text, room.target), room)) return std::nullopt;
+    room.entry = SysfsDir::OpenToLookIn(room.name.text);
+    return Confirm(name, room);
+}
+
+std::optional<TtyView> TtyClass::Inspect(std::string_view name, TtyBuffers& room) const {
+    room.entry.reset();
+    if (!room.name.Set(name)) return std::nullopt;
+    if (!Locate(name, dir_.LinkTarget(room.name.text, room.target), room)) return std::nullopt;
+    room.entry = dir_.Enter(room.name.text);
+    return Confirm(name, room);
 }
 
 void TtyClass::ReadNames(const std::string& dir, NameSet& out) {

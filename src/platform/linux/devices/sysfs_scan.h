@@ -24,29 +24,32 @@ struct TtyView {
     std::string_view devName;  // its uevent's DEVNAME: the node is <dev>/ + devName
     std::string_view device;  // the directory its `device` link leads to, below the sysfs root
     std::string_view bus;  // the name that device's `subsystem` link points to; empty when it has none
+    const SysfsDir* entry;  // the entry's directory, held: its `device` link leads to the device
 };
 
 struct TtyBuffers {
     SysfsPath target;  // the last link read: the bus's name is in it
-    SysfsPath entry;
-    SysfsPath device;
+    SysfsPath entryPath;
+    SysfsPath devicePath;
+    std::optional<SysfsDir> entry;
     AttributeBuffer attribute;  // `type`, then `uevent`
     RelativeName name;
     char entryName[NAME_MAX + 1];  // for a caller whose name lives no longer than its call
 };
 
-// The class/tty directory of a pair of roots, held for the length of one call.
+// The serial tty behind the class/tty entry `name`, or nothing when it is none. Only sysfs is
+// consulted: opening a tty to see whether hardware answers would raise its modem lines and
+// could hang on a console. The entry's directory and its device's are worked out from the
+// links' targets (ResolveLink), the entry is held, and the device's `subsystem` link is read:
+// it tells that the device is a directory, and it is the first bus up the chain more often
+// than not.
+std::optional<TtyView> InspectEntry(const SysfsRoots& roots, std::string_view name, TtyBuffers& room);
+
+// The class/tty directory of a pair of roots, held for one pass over its entries.
 class TtyClass {
 public:
     // Nothing when there is no class/tty to read.
     static std::optional<TtyClass> Open(const SysfsRoots& roots);
-
-    // The serial tty behind the entry `name`, or nothing when it is none. Only sysfs is
-    // consulted: opening a tty to see whether hardware answers would raise its modem lines and
-    // could hang on a console. The entry's directory and its device's are worked out from the
-    // links' targets (ResolveLink), and the device's `subsystem` link is read: it tells that
-    // the device is a directory, and it is the first bus up the chain more often than not.
-    std::optional<TtyView> Inspect(std::string_view name, TtyBuffers& room) const;
 
     // Calls `visit(const TtyView&)` for each serial tty, in the order class/tty gives them.
     // The entries registered under devices/virtual/tty are not looked at: a tty with no parent
@@ -63,11 +66,10 @@ public:
         });
     }
 
-    // The directory itself: a name below the sysfs root is "../../" + that name from here.
-    const SysfsDir& Dir() const { return dir_; }
-    const std::string& DevRoot() const { return roots_->dev; }
-
 private:
+    // InspectEntry, each name looked up in the held directory.
+    std::optional<TtyView> Inspect(std::string_view name, TtyBuffers& room) const;
+
     // The entries of a directory, one after another in one string, and sorted.
     struct NameSet {
         std::string text;
