@@ -238,9 +238,9 @@ class Term(E2ECase):
                 self.assert_waits_for(console, b"qev-uart: the session goes on with the settings it had\n",
                                       stream="errors")
                 self.assertNotIn(b" is on (high)", console.errors())
-                self.assertEqual(console.output().count(b"Opening port"), 2, "opened again as it was")
                 console.type(b"k")
                 self.assertEqual(line.peer_receive(1), b"k", "the session goes on")
+                self.assertEqual(console.output().count(b"Opening port"), 2, "opened again as it was")
                 console.type(b"\x1d")
                 self.assertEqual(console.finish(), 0, console.errors())
 
