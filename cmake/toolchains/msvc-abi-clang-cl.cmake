@@ -71,6 +71,9 @@ if(NOT EXISTS "${qev_compiler}")
 endif()
 file(READ "${QEV_MSVC_ABI_WORK}/lib-dir" qev_lib)
 
+# Declarations the STL needs and the environment's C headers lack (the file says which).
+set(CMAKE_CXX_FLAGS_INIT "/FI${CMAKE_CURRENT_LIST_DIR}/msvc-abi/ucrt_declarations.h")
+
 set(CMAKE_C_COMPILER "${qev_compiler}")
 set(CMAKE_CXX_COMPILER "${qev_compiler}")
 set(CMAKE_LINKER lld-link-22)
