@@ -13,6 +13,12 @@ install(FILES include/QEV_SDK_Uart.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS qev-uart RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")
+if(QEV_SHELL_FILES_DIR)
+    install(FILES ${QEV_SHELL_FILES_DIR}/qev-uart.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${QEV_SHELL_FILES_DIR}/qev-uart.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME qev-uart)
+    install(FILES ${QEV_SHELL_FILES_DIR}/_qev-uart DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+endif()
 
 install(EXPORT QEV_SDK_UartTargets NAMESPACE QEV_SDK_Uart:: DESTINATION ${QEV_PACKAGE_DIR})
 configure_package_config_file(cmake/QEV_SDK_UartConfig.cmake.in

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           python3 python3-serial util-linux mingw-w64 wine64 clang-14 libclang-rt-14-dev clang-format-14
-          valgrind)
+          valgrind zsh)
 if [ "$#" -gt 0 ]; then packages=("$@"); fi
 
 missing=()

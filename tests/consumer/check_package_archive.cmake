@@ -2,7 +2,7 @@
 #
 # Makes the release archive with CPack and checks that it holds what a host needs, unpacked
 # anywhere: the header, the library without debug information, the CMake package, the
-# pkg-config file, qev-uart, the README and the licence.
+# pkg-config file, qev-uart with its manual page and completions, the README and the licence.
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -27,6 +27,9 @@ foreach(packed
         bin/qev-uart
         ${DOCDIR}/README.md
         ${DOCDIR}/docs/API.md
+        share/man/man1/qev-uart.1
+        share/bash-completion/completions/qev-uart
+        share/zsh/site-functions/_qev-uart
         ${DOCDIR}/LICENSE)
     if(NOT EXISTS ${top}/${packed})
         message(FATAL_ERROR "the archive holds no ${packed}")

@@ -244,6 +244,23 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args, const st
     return chosen;
 }
 
+std::vector<OptionWord> OptionsOf(std::string_view name) {
+    std::vector<OptionWord> options;
+    const CommandShape* shape = FindCommand(name);
+    if (shape == nullptr) return options;
+    for (const OptionName& o : kOptionNames) {
+        if (!FindOption(*shape, o.name)) continue;
+        options.push_back({o.name, o.takesValue, {}});
+        if (!o.shortName.empty()) options.push_back({o.shortName, o.takesValue, {}});
+    }
+    if (shape->takesSettings) {
+        for (auto& [option, words] : LineSettings::All()) options.push_back({option, true, std::move(words)});
+    }
+    options.push_back({"--help", false, {}});
+    options.push_back({"-h", false, {}});
+    return options;
+}
+
 std::optional<bool> OptionTakesValue(std::string_view option) {
     if (LineSettings::Names(option)) return true;
     for (const OptionName& o : kOptionNames) {

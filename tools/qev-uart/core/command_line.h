@@ -61,4 +61,16 @@ ParseResult ParseCommandLine(const std::vector<std::string_view>& args, const st
 // command takes it.
 std::optional<bool> OptionTakesValue(std::string_view option);
 
+// An option of a command as written ("--hex", "-v"), with the words its value may be (empty
+// for any value) when it takes one.
+struct OptionWord {
+    std::string_view word;
+    bool takesValue = false;
+    std::vector<std::string_view> values;
+};
+
+// Every option the command called `name` takes, its line settings and --help among them, in
+// the order the command line reads them.
+std::vector<OptionWord> OptionsOf(std::string_view name);
+
 }  // namespace host

@@ -102,6 +102,18 @@ LineSettings::LineSettings() = default;
 
 bool LineSettings::Names(std::string_view option) { return Find(option) != nullptr; }
 
+std::vector<std::pair<std::string_view, std::vector<std::string_view>>> LineSettings::All() {
+    std::vector<std::pair<std::string_view, std::vector<std::string_view>>> all;
+    for (const Setting& setting : kSettings) {
+        std::vector<std::string_view> words;
+        if (setting.words != nullptr) {
+            for (const Word& word : *setting.words) words.push_back(word.word);
+        }
+        all.emplace_back(setting.option, std::move(words));
+    }
+    return all;
+}
+
 std::optional<std::string> LineSettings::Take(std::string_view option, std::string_view value) {
     const Setting* setting = Find(option);
     if (setting == nullptr) return std::string(option) + " is not a line setting";

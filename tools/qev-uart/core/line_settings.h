@@ -28,6 +28,9 @@ public:
     // Whether `option` (such as "--baud") is a line setting.
     static bool Names(std::string_view option);
 
+    // Every line setting, as written ("--baud"), with the words it takes (none for a number).
+    static std::vector<std::pair<std::string_view, std::vector<std::string_view>>> All();
+
     // Takes one setting; on a value the option does not accept, the reason, and nothing is
     // changed. A setting given twice takes the later value.
     std::optional<std::string> Take(std::string_view option, std::string_view value);
