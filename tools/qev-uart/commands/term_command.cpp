@@ -4,6 +4,7 @@
 #include "core/failure_words.h"
 #include "core/help.h"
 #include "core/line_settings.h"
+#include "core/modem_lines.h"
 #include "core/term_keys.h"
 #include "core/unicode.h"
 #include "io/print.h"
@@ -73,17 +74,6 @@ std::string SettingsWords(const LineSettings& settings, bool keep) {
     return "the line settings are now " + given + ", over " + base;
 }
 
-std::string_view LineName(ModemLine line) { return line == ModemLine::Dtr ? "DTR" : "RTS"; }
-std::string_view LineOption(ModemLine line) { return line == ModemLine::Dtr ? "--dtr" : "--rts"; }
-
-// The level of `line` under `settings`: low only where it is set off.
-bool LineHigh(const LineSettings& settings, ModemLine line) {
-    for (const auto& [option, value] : settings.Given()) {
-        if (option == LineOption(line)) return value != "off";
-    }
-    return true;
-}
-
 // A change of settings that opens the port again: what to ask for, and what to say once the
 // port has taken it.
 struct Change {
@@ -91,18 +81,17 @@ struct Change {
     std::string done;  // empty: the settings' own words
 };
 
-// `settings` with `line` set to its other level; none when it cannot be set by hand.
+// `settings` with `line` set to its other level; none when it cannot be set by hand, which
+// is said.
 std::optional<Change> LineFlipped(const LineSettings& settings, ModemLine line) {
-    Change change{settings, {}};
-    const bool high = !LineHigh(settings, line);
-    change.settings.Take(LineOption(line), high ? "on" : "off");
-    if (change.settings.Conflict()) {
-        PrintError(std::string(LineName(line)) +
-                   " is the RTS/CTS flow control's (--rtscts on) and cannot be set by hand; it stays as it is");
+    const std::string name(ModemLineName(line));
+    std::optional<LineSettings> flipped = ModemLineFlipped(settings, line);
+    if (!flipped) {
+        PrintError(name + " is the RTS/CTS flow control's (--rtscts on) and cannot be set by hand; it stays as it is");
         return std::nullopt;
     }
-    change.done = std::string(LineName(line)) + (high ? " is on (high)" : " is off (low)");
-    return change;
+    const bool high = ModemLineHigh(*flipped, line);
+    return Change{*flipped, name + (high ? " is on (high)" : " is off (low)")};
 }
 
 constexpr auto kPulse = std::chrono::milliseconds(100);
@@ -122,8 +111,8 @@ int RunTerm(const Command& command) {
         return 1;
     }
     LastingPort port(command, LinesTo::Output);
-    // From the start, so that Ctrl-C gives up a wait for the port; later it closes the port,
-    // which ends the printer's waiting read, and the session finishes in order.
+    // From the start, so that Ctrl-C gives up a wait for the port; later a signal from outside
+    // closes the port, which ends the printer's waiting read, and the session finishes in order.
     const InterruptHandler interrupt([&port] { port.Close(); });
     const auto stop = [&interrupt] { return interrupt.Interrupted(); };
     if (!port.Open(stop)) return interrupt.Interrupted() ? interrupt.ExitStatus() : 1;

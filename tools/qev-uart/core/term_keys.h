@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/command_line.h"
+#include "core/modem_lines.h"
 
 #include <string>
 #include <string_view>
@@ -13,9 +14,6 @@ namespace host {
 
 inline constexpr char kQuitKey = '\x1d';  // Ctrl-]
 inline constexpr char kMenuKey = '\x14';  // Ctrl-T
-
-// The modem lines the menu sets by hand.
-enum class ModemLine { Dtr, Rts };
 
 struct KeyEvent {
     enum class Kind {
