@@ -16,8 +16,10 @@ import time
 
 
 class Console:
-    def __init__(self, args, prepare_modes=None, stdin_from_null=False, user=None, stdin=None, stdout=None):
-        """stdin, stdout: a file to take the place of the terminal on that stream."""
+    def __init__(self, args, prepare_modes=None, stdin_from_null=False, user=None, stdin=None, stdout=None,
+                 errors_on_terminal=False):
+        """stdin, stdout: a file to take the place of the terminal on that stream;
+        errors_on_terminal: standard error on the terminal too, as in a shell (errors() is then empty)."""
         self._master, self._slave = os.openpty()
         if prepare_modes is not None:
             modes = termios.tcgetattr(self._slave)
@@ -31,7 +33,8 @@ class Console:
         if user is not None:
             args = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups", "--"] + list(args)
         self.process = subprocess.Popen(
-            args, stdin=stdin, stdout=self._slave if stdout is None else stdout, stderr=subprocess.PIPE,
+            args, stdin=stdin, stdout=self._slave if stdout is None else stdout,
+            stderr=self._slave if errors_on_terminal else subprocess.PIPE,
             start_new_session=True, preexec_fn=self._take_terminal, close_fds=True)
         self._readers = [threading.Thread(target=self._read_terminal, daemon=True),
                          threading.Thread(target=self._read_errors, daemon=True)]
@@ -53,6 +56,8 @@ class Console:
                 self._output += data
 
     def _read_errors(self):
+        if self.process.stderr is None:
+            return
         for data in iter(lambda: self.process.stderr.read1(4096), b""):
             with self._lock:
                 self._errors += data
@@ -115,4 +120,5 @@ class Console:
         os.close(self._slave)
         self._readers[0].join(2)
         os.close(self._master)
-        self.process.stderr.close()
+        if self.process.stderr is not None:
+            self.process.stderr.close()

@@ -49,6 +49,21 @@ class TermDisplay(E2ECase):
         self.assert_waits_for(console, b"again> \ntext")
         self.quit(console)
 
+    def test_on_one_terminal_with_the_display_a_status_line_returns_the_carriage(self):
+        # As in a shell: standard error on the terminal too, which no longer adds CR at LF.
+        line = self.one_usb_port()
+        console = self.qev_uart("term", "1", errors_on_terminal=True)
+        self.assert_waits_for(console, READY)
+        line.peer_send(b"boot> ")
+        self.assert_waits_for(console, b"boot> ")
+        console.type(b"\x14" b"e")
+        self.assert_waits_for(console, b"qev-uart: what is sent is shown\n")
+        self.assertIn(b"boot> \r\nqev-uart: what is sent is shown\r\n", console.raw_output())
+        line.peer_send(b"x\ny")
+        self.assert_waits_for(console, b"shown\nx\ny")
+        self.assertIn(b"shown\r\nx\r\ny", console.raw_output())
+        self.quit(console)
+
     def test_timestamps_start_each_received_line_on_the_display_and_in_the_log(self):
         path = os.path.join(self.scratch(), "session.log")
         line, console = self.start("--timestamp", "--log", path)
