@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# QEV_SDK_Uart beside the raw system calls, pyserial and libserialport, in one table from one
-# run: builds the benchmarks in Release (build/bench) and runs bench/compare. The contenders
+# QEV_SDK_Uart beside the raw system calls, pyserial, libserialport, Qt SerialPort and
+# Boost.Asio, in one table from one run: builds the benchmarks in Release (build/bench) and
+# runs bench/compare, installing from Debian whatever of them is missing. The contenders
 # reach their ports only inside private mount namespaces with synthetic /sys and /dev, which
 # needs root. The build's output goes to build/bench.log; the table to standard output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-    python3 python3-serial libserialport-dev util-linux
+    python3 python3-serial libserialport-dev qtbase5-dev libqt5serialport5-dev libboost-dev util-linux
 
 log=build/bench.log
 mkdir -p build

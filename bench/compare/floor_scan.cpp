@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -32,41 +33,31 @@ bool IsPlaceholder(const char* type) {
     return true;
 }
 
-// Whether the class/tty entry `name` of `dir` is a port.
-bool IsPort(int dir, const char* name) {
+bool IsBuiltInBus(std::string_view bus) {
+    for (const char* builtIn : {"acpi", "amba", "isa", "pci", "platform", "pnp", "serial-base"}) {
+        if (bus == builtIn) return true;
+    }
+    return false;
+}
+
+// The DEVNAME of the class/tty entry `name` of `dir` when it is a port, into `devName`.
+bool IsPort(int dir, const char* name, std::string_view& devName, char* text, std::size_t size) {
     char path[512];
     char link[4096];
     if (static_cast<std::size_t>(std::snprintf(path, sizeof path, "%s/device", name)) >= sizeof path) return false;
     if (::readlinkat(dir, path, link, sizeof link) < 0) return false;
-    char text[4096];
-    if (ReadAttribute(dir, name, "type", text, sizeof text) >= 0 && IsPlaceholder(text)) return false;
-    if (ReadAttribute(dir, name, "uevent", text, sizeof text) < 0) return false;
-    return std::strstr(text, "DEVNAME=") != nullptr;
+    if (ReadAttribute(dir, name, "type", text, size) >= 0 && IsPlaceholder(text)) return false;
+    if (ReadAttribute(dir, name, "uevent", text, size) < 0) return false;
+    const char* found = std::strstr(text, "DEVNAME=");
+    if (found == nullptr) return false;
+    found += 8;
+    devName = std::string_view(found, std::strcspn(found, "\n"));
+    return true;
 }
 
-template <class Skip>
-int Scan(const char* sys, Skip skip) {
-    char path[512];
-    std::snprintf(path, sizeof path, "%s/class/tty", sys);
-    DIR* ttys = ::opendir(path);
-    if (ttys == nullptr) return -1;
-    const int dir = ::dirfd(ttys);
-    int ports = 0;
-    while (const dirent* entry = ::readdir(ttys)) {
-        if (entry->d_name[0] == '.' || skip(entry->d_name)) continue;
-        if (IsPort(dir, entry->d_name)) ++ports;
-    }
-    ::closedir(ttys);
-    return ports;
-}
-
-}  // namespace
-
-int FloorScan(const char* sys) {
-    return Scan(sys, [](const char*) { return false; });
-}
-
-int LeanFloorScan(const char* sys) {
+// `visit(dir, name, devName)` for each port of the lean scan.
+template <class Visit>
+int LeanScan(const char* sys, Visit visit) {
     char path[512];
     std::snprintf(path, sizeof path, "%s/devices/virtual/tty", sys);
     // The names are short: each fits a string's own buffer, so the set costs one allocation.
@@ -77,10 +68,56 @@ int LeanFloorScan(const char* sys) {
         ::closedir(dir);
     }
     std::sort(virtualTtys.begin(), virtualTtys.end());
-    return Scan(sys, [&](const char* name) {
-        return std::binary_search(virtualTtys.begin(), virtualTtys.end(), std::string_view(name),
-                                  [](std::string_view a, std::string_view b) { return a < b; });
+    std::snprintf(path, sizeof path, "%s/class/tty", sys);
+    DIR* ttys = ::opendir(path);
+    if (ttys == nullptr) return -1;
+    const int dir = ::dirfd(ttys);
+    int ports = 0;
+    char text[4096];
+    while (const dirent* entry = ::readdir(ttys)) {
+        const std::string_view name = entry->d_name;
+        if (name[0] == '.' || std::binary_search(virtualTtys.begin(), virtualTtys.end(), name,
+                                                 [](std::string_view a, std::string_view b) { return a < b; })) {
+            continue;
+        }
+        std::string_view devName;
+        if (!IsPort(dir, entry->d_name, devName, text, sizeof text)) continue;
+        ++ports;
+        visit(dir, entry->d_name, devName);
+    }
+    ::closedir(ttys);
+    return ports;
+}
+
+}  // namespace
+
+int LeanFloorScan(const char* sys) {
+    return LeanScan(sys, [](int, const char*, std::string_view) {});
+}
+
+int FloorListing(const char* sys, const char* dev) {
+    std::string report;
+    report.reserve(64 * 1024);
+    const int ports = LeanScan(sys, [&](int dir, const char* name, std::string_view devName) {
+        char path[4096];
+        char bus[4096];
+        std::snprintf(path, sizeof path, "%s/device/subsystem", name);
+        const ssize_t n = ::readlinkat(dir, path, bus, sizeof bus);
+        std::string_view busName = n > 0 ? std::string_view(bus, static_cast<std::size_t>(n)) : std::string_view();
+        busName.remove_prefix(std::min(busName.size(), busName.rfind('/') + 1));
+        const bool builtIn = IsBuiltInBus(busName);
+        std::snprintf(path, sizeof path, "%s/%.*s", dev, static_cast<int>(devName.size()), devName.data());
+        const bool restricted = ::faccessat(AT_FDCWD, path, R_OK | W_OK, AT_EACCESS) != 0;
+        char block[8192];
+        const int length = std::snprintf(block, sizeof block,
+                                         "%s\n    PortName: %s\n    In System Container: %s\n    Restricted: %s\n"
+                                         "    UWP Accessible: %s\n\n",
+                                         path, name, builtIn ? "TRUE" : "FALSE", restricted ? "TRUE" : "FALSE",
+                                         builtIn && restricted ? "FALSE" : "TRUE");
+        if (length > 0) report.append(block, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof block - 1));
     });
+    if (ports > 0 && ::write(STDOUT_FILENO, report.data(), report.size()) < 0) return -1;
+    return ports;
 }
 
 }  // namespace compare

@@ -327,11 +327,13 @@ Results MeasureIo(const IoSetup& setup) {
     natives.push_back({"library", MakeLibraryLine()});
     natives.push_back({"raw", MakeRawLine()});
     natives.push_back({"libserialport", MakeLibserialportLine()});
+    natives.push_back({"asio", MakeAsioLine()});  // for the writes and opens
 
     natives.push_back({"raw_floor", MakeRawLine(RawFloor::Write)});  // for the writes only
     MeasureWrites(setup, natives, python, out);
     natives.pop_back();
     for (Native& native : natives) {
+        if (native.name == "asio") continue;
         const bool library = native.name == "library";
         MeasureNativeReads(setup, native, library ? kLibraryReadSamples : kReadSamples, library ? kReadPauseNs : 0,
                            out);

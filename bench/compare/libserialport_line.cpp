@@ -62,7 +62,9 @@ public:
     bool write1023() override {
         // The byte count comes back in the enumeration's type.
         const int written = sp_blocking_write(port_, data_, sizeof data_, 0);
-        return written == static_cast<int>(sizeof data_) || failed(Why("sp_blocking_write"));
+        if (written != static_cast<int>(sizeof data_)) return failed(Why("sp_blocking_write"));
+        // Once the bytes have left, as the library's write ends.
+        return sp_drain(port_) == SP_OK || failed(Why("sp_drain"));
     }
 
     std::size_t readBurst() override {

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "floor_scan.h"
 #include "hooks.h"
+#include "peer_listings.h"
 #include "pyserial_worker.h"
 #include "stats.h"
 
@@ -11,25 +12,41 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <malloc.h>
+#include <optional>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace compare {
 namespace {
 
-// pyserial's listings come in this many blocks at most, between the library's.
+// pyserial's later listings come in this many blocks at most, between the others'.
 constexpr int kBlocks = 10;
 
+// The contenders that list in this process, taking turns call by call; pyserial lists in a
+// worker of its own, in blocks between their turns.
+const char* const kInProcess[] = {"library", "floor", "libserialport", "qt"};
+// Each first listing is a fresh process's: these take turns process by process.
+const char* const kFirst[] = {"library", "floor", "libserialport", "qt", "pyserial"};
+
+// Python's first listing: the module is imported before the clock starts, as the library is
+// loaded before its first call.
+constexpr const char* kPyserialOnce =
+    "import time, serial.tools.list_ports as l\n"
+    "s = time.perf_counter_ns(); p = l.comports(); e = time.perf_counter_ns()\n"
+    "print(e - s, len(p))\n";
+
 struct Calls {
-    int library;  // and the floor's, taking turns with the library's
-    int pyserial;
+    int later;  // per contender in this process
+    int pyserial;  // later listings in the worker
+    int first;  // fresh processes per contender
 };
 
 // Enough calls for a steady median, few enough for the largest machine to stay quick.
 Calls CallsFor(int ports) {
-    if (ports <= 16) return {300, 100};
-    if (ports <= 256) return {40, 10};
-    return {20, 5};
+    if (ports <= 16) return {200, 60, 40};
+    if (ports <= 256) return {30, 10, 15};
+    return {12, 5, 8};
 }
 
 // Large blocks (the table's own array, once it has grown) are mapped apart from the heap.
@@ -66,7 +83,45 @@ int ListedPorts() {
     return blocks;
 }
 
-// One block of pyserial's listings: its samples appended, or why there are none.
+// One listing of an in-process contender; the ports found, or -1.
+int ListOnce(const std::string& contender) {
+    if (contender == "library") {
+        std::int32_t status = 1;
+        QEV_UART_List(&status);
+        return status == 0 ? 1 : 0;
+    }
+    if (contender == "floor") return FloorListing("/sys", "/dev");
+    if (contender == "libserialport") return LibserialportListing();
+    return QtListing();
+}
+
+// What `argv` prints on standard output, when it ends with status 0.
+std::optional<std::string> Output(const std::vector<std::string>& argv) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string text;
+    char chunk[256];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return text;
+}
+
+// One block of pyserial's later listings: its samples appended, or why there are none.
 bool PyserialBlock(PyserialWorker& python, int calls, std::vector<double>& samples, int& found, std::string& why) {
     const std::optional<std::string> answer = python.ask("list " + std::to_string(calls));
     const std::vector<double> got = answer ? Numbers(*answer) : std::vector<double>{};
@@ -79,24 +134,21 @@ bool PyserialBlock(PyserialWorker& python, int calls, std::vector<double>& sampl
     return true;
 }
 
-// The library's listing and the two floor scans take turns call by call, and pyserial's
-// listings (in its own process) come in blocks between theirs, so that a change of load
-// reaches them all alike.
-void MeasureTogether(const ListingSetup& setup, const std::string& key, const Calls& calls, Results& out) {
+// Later listings: every in-process contender lists three times untimed, then they take turns
+// call by call, pyserial's blocks between, so that a change of load reaches them all alike.
+void MeasureLater(const ListingSetup& setup, const std::string& key, const Calls& calls, Results& out) {
     const int listed = ListedPorts();
     out.set(key + ".library.found", listed);
-    const int floorFound = FloorScan("/sys");
-    out.set(key + ".raw.found", floorFound);
-    const int leanFound = LeanFloorScan("/sys");
-    out.set(key + ".lean.found", leanFound);
     PyserialWorker python(setup.python, setup.worker);
     const int blocks = std::min(kBlocks, calls.pyserial);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    constexpr std::size_t kCount = std::size(kInProcess);
     // Reserved before the heap is looked at, so that only the table's entries grow it.
-    std::vector<double> samples, floor, lean, pyserial;
-    for (std::vector<double>* v : {&samples, &floor, &lean}) v->reserve(static_cast<std::size_t>(calls.library));
+    std::vector<std::vector<double>> samples(kCount);
+    for (auto& v : samples) v.reserve(static_cast<std::size_t>(calls.later));
+    std::vector<double> pyserial;
     pyserial.reserve(static_cast<std::size_t>(calls.pyserial));
-    std::int32_t status = 1;
+    std::vector<int> found(kCount, 0);
     std::size_t heapBefore = 0;
     std::size_t heapAfter = 0;
     std::int64_t allocations = 0;
@@ -105,25 +157,22 @@ void MeasureTogether(const ListingSetup& setup, const std::string& key, const Ca
     std::string pyserialWhy;
     WithStdout(null, [&] {
         for (int i = 0; i < 3; ++i) {
-            QEV_UART_List(&status);
-            FloorScan("/sys");
-            LeanFloorScan("/sys");
+            for (std::size_t c = 0; c < kCount; ++c) found[c] = ListOnce(kInProcess[c]);
         }
         heapBefore = HeapInUse();
         for (int block = 0; block < blocks; ++block) {
-            const int until = calls.library * (block + 1) / blocks;
+            const int until = calls.later * (block + 1) / blocks;
             for (; timed < until; ++timed) {
-                std::int64_t start = MonotonicNs();
-                StartCountingAllocations();
-                QEV_UART_List(&status);
-                allocations += StopCountingAllocations();
-                samples.push_back(static_cast<double>(MonotonicNs() - start));
-                start = MonotonicNs();
-                FloorScan("/sys");
-                floor.push_back(static_cast<double>(MonotonicNs() - start));
-                start = MonotonicNs();
-                LeanFloorScan("/sys");
-                lean.push_back(static_cast<double>(MonotonicNs() - start));
+                for (std::size_t k = 0; k < kCount; ++k) {
+                    const std::size_t c = (k + static_cast<std::size_t>(timed)) % kCount;
+                    const bool library = c == 0;
+                    if (library) StartCountingAllocations();
+                    const std::int64_t start = MonotonicNs();
+                    ListOnce(kInProcess[c]);
+                    const std::int64_t end = MonotonicNs();
+                    if (library) allocations += StopCountingAllocations();
+                    samples[c].push_back(static_cast<double>(end - start));
+                }
             }
             heapAfter = HeapInUse();
             const int pyserialCalls = calls.pyserial * (block + 1) / blocks - calls.pyserial * block / blocks;
@@ -131,24 +180,55 @@ void MeasureTogether(const ListingSetup& setup, const std::string& key, const Ca
         }
     });
     ::close(null);
-    if (floorFound < 0) out.note(key + ".raw.error", "/sys/class/tty cannot be read");
-    else out.set(key + ".raw.median_ns", Median(floor));
-    if (leanFound >= 0) out.set(key + ".lean.median_ns", Median(lean));
+    for (std::size_t c = 1; c < kCount; ++c) {
+        const std::string name = kInProcess[c];
+        if (found[c] < 0) {
+            out.note(key + "." + name + ".error", "its listing failed");
+            continue;
+        }
+        out.set(key + "." + name + ".found", found[c]);
+        out.set(key + "." + name + ".median_ns", Median(samples[c]));
+    }
     if (!pyserialWhy.empty()) {
         out.note(key + ".pyserial.error", pyserialWhy);
     } else {
         out.set(key + ".pyserial.found", pyserialFound);
         out.set(key + ".pyserial.median_ns", Median(pyserial));
     }
-    if (status != 0 || listed <= 0) {
-        out.note(key + ".library.error", "QEV_UART_List found nothing (status " + std::to_string(status) + ")");
+    if (found[0] != 1 || listed <= 0) {
+        out.note(key + ".library.error", "QEV_UART_List found nothing");
         return;
     }
-    out.set(key + ".library.median_ns", Median(samples));
-    out.set(key + ".library.allocs_per_call", static_cast<double>(allocations) / calls.library);
+    out.set(key + ".library.median_ns", Median(samples[0]));
+    out.set(key + ".library.allocs_per_call", static_cast<double>(allocations) / calls.later);
     // Everything a listing allocates is released again but the table's new entries.
     out.set(key + ".library.table_bytes_per_entry",
-            static_cast<double>(heapAfter - heapBefore) / (static_cast<double>(calls.library) * listed));
+            static_cast<double>(heapAfter - heapBefore) / (static_cast<double>(calls.later) * listed));
+}
+
+// First listings: each sample a process of its own that lists once, the contenders taking
+// turns process by process.
+void MeasureFirst(const ListingSetup& setup, const std::string& key, const Calls& calls, Results& out) {
+    constexpr std::size_t kCount = std::size(kFirst);
+    std::vector<std::vector<double>> samples(kCount);
+    std::vector<std::string> why(kCount);
+    for (int round = 0; round < calls.first; ++round) {
+        for (std::size_t k = 0; k < kCount; ++k) {
+            const std::size_t c = (k + static_cast<std::size_t>(round)) % kCount;
+            if (!why[c].empty()) continue;
+            const std::string name = kFirst[c];
+            const std::optional<std::string> answer =
+                name == "pyserial" ? Output({setup.python, "-c", kPyserialOnce}) : Output({setup.listOnce, name});
+            const std::vector<double> got = answer ? Numbers(*answer) : std::vector<double>{};
+            if (got.size() != 2) why[c] = "its process failed";
+            else samples[c].push_back(got[0]);
+        }
+    }
+    for (std::size_t c = 0; c < kCount; ++c) {
+        const std::string prefix = key + "." + kFirst[c];
+        if (!why[c].empty()) out.note(prefix + ".error", why[c]);
+        else out.set(prefix + ".first_ns", Median(samples[c]));
+    }
 }
 
 }  // namespace
@@ -157,7 +237,8 @@ Results MeasureListing(const ListingSetup& setup) {
     Results out;
     const std::string key = "list." + setup.name;
     const Calls calls = CallsFor(setup.ports);
-    MeasureTogether(setup, key, calls, out);
+    MeasureFirst(setup, key, calls, out);
+    MeasureLater(setup, key, calls, out);
     return out;
 }
 

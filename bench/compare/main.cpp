@@ -1,8 +1,9 @@
 // QEV_SDK_Uart side by side with what a host would otherwise use, in one run: the raw system
-// calls, pyserial and libserialport, on the same pseudo-terminal pair and the same synthetic
-// machines. Every contender reaches its port through a private mount namespace whose /sys and
-// /dev are synthetic, so no real serial device is seen, let alone opened; that needs root.
-// The listings alone run once more on this machine's own /sys, which they read and never open.
+// calls, pyserial, libserialport, Qt SerialPort and Boost.Asio, on the same pseudo-terminal
+// pair and the same synthetic machines. Every contender reaches its port through a private
+// mount namespace whose /sys and /dev are synthetic, so no real serial device is seen, let
+// alone opened; that needs root. The listings run once more on this machine's own /sys, behind
+// a synthetic /dev that holds no serial node.
 //
 //     bash bench/run.sh
 #include "io_phase.h"
@@ -15,6 +16,8 @@
 #include "posix/pty_pair.h"
 #include "posix/sysfs_tree.h"
 
+#include <QtGlobal>
+#include <boost/version.hpp>
 #include <libserialport.h>
 
 #include <cstdio>
@@ -49,6 +52,8 @@ void DescribeMachine(Results& r) {
         r.note("machine.load", text);
     }
     r.note("version.libserialport", sp_get_package_version_string());
+    r.note("version.qt", qVersion());
+    r.note("version.boost", std::to_string(BOOST_VERSION / 100000) + "." + std::to_string(BOOST_VERSION / 100 % 1000));
 }
 
 std::string FileSystemOf(const std::string& dir) {
@@ -69,11 +74,11 @@ void PlaceTrees(Results& r) {
     r.note("machine.trees", dir + " (" + FileSystemOf(dir) + ")");
 }
 
-// Runs `measure` in a child, inside the private system of `tree` when there is one and on
-// this machine's own /sys otherwise, and takes its figures.
+// Runs `measure` in a child, inside the private system of `tree`, and takes its figures.
+// With `ownSys`, only the tree's /dev is taken: /sys stays the machine's.
 template <class Measure>
-bool InChild(const char* what, const testsupport::SysfsTree* tree, ChildConsole console, Measure measure,
-             Results& all) {
+bool InChild(const char* what, const testsupport::SysfsTree* tree, ChildConsole console, Measure measure, Results& all,
+             bool ownSys = false) {
     std::fprintf(stderr, "bench: %s\n", what);
     char dir[] = "/tmp/qev-compare-XXXXXX";
     if (::mkdtemp(dir) == nullptr) return false;
@@ -81,7 +86,9 @@ bool InChild(const char* what, const testsupport::SysfsTree* tree, ChildConsole 
     const testsupport::ChildRun run = testsupport::RunChild(
         console,
         [&] {
-            if (tree != nullptr && !testsupport::EnterPrivateSystem(*tree)) return 10;
+            if (tree != nullptr &&
+                !(ownSys ? testsupport::EnterPrivateDev(*tree) : testsupport::EnterPrivateSystem(*tree)))
+                return 10;
             return measure().save(file) ? 0 : 11;
         },
         kChildLimitMs);
@@ -126,18 +133,21 @@ int main() {
     for (const int ports : compare::kListingSizes) {
         testsupport::SysfsTree tree;
         compare::BuildMachine(tree, ports);
-        const compare::ListingSetup setup{std::to_string(ports), ports, QEV_BENCH_PYTHON, QEV_BENCH_WORKER};
+        const compare::ListingSetup setup{std::to_string(ports), ports, QEV_BENCH_PYTHON, QEV_BENCH_WORKER,
+                                          QEV_BENCH_LIST_ONCE};
         const std::string what = "listing on a machine with " + std::to_string(ports) + " serial port(s)";
         complete &= InChild(
             what.c_str(), &tree, ChildConsole::Redirected, [&] { return compare::MeasureListing(setup); }, all);
     }
     {
-        // Listing reads sysfs only and opens no device, so it alone runs on this machine's own
-        // /sys; nothing else here reaches the real devices.
-        const compare::ListingSetup setup{"real", 1, QEV_BENCH_PYTHON, QEV_BENCH_WORKER};
+        // The machine's own /sys, behind a synthetic /dev with no serial node: libserialport
+        // opens the 8250 ports it finds, and finds none there to open. Nothing else here sees
+        // the real /sys.
+        testsupport::SysfsTree devOnly;
+        const compare::ListingSetup setup{"real", 1, QEV_BENCH_PYTHON, QEV_BENCH_WORKER, QEV_BENCH_LIST_ONCE};
         complete &= InChild(
-            "listing on this machine's own /sys", nullptr, ChildConsole::Redirected,
-            [&] { return compare::MeasureListing(setup); }, all);
+            "listing on this machine's own /sys, no serial node in /dev", &devOnly, ChildConsole::Redirected,
+            [&] { return compare::MeasureListing(setup); }, all, true);
     }
     std::fputs(compare::FormatTable(all).c_str(), stdout);
     return complete ? 0 : 1;

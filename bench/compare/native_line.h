@@ -37,9 +37,8 @@ private:
 // library's can cost.
 enum class RawFloor {
     None,
-    // Each write does what every QEV_UART_Write must around it: it first reads standard
-    // input's terminal settings (to set that console's mode) and ends once the driver's output
-    // queue is empty (a write completes when its bytes have left).
+    // Each write ends once its bytes have left, as every QEV_UART_Write does: write(2), then
+    // tcdrain.
     Write,
     // Each open first scans for the ports (LeanFloorScan of /sys), as every QEV_UART_Open must
     // enumerate before it opens.
@@ -50,7 +49,9 @@ enum class RawFloor {
 std::unique_ptr<NativeLine> MakeRawLine(RawFloor floor = RawFloor::None);
 // The six exports: the port is number 1 of the enumeration, whatever node is given.
 std::unique_ptr<NativeLine> MakeLibraryLine();
-// libserialport's blocking calls.
+// libserialport's blocking calls; a write ends with sp_drain.
 std::unique_ptr<NativeLine> MakeLibserialportLine();
+// Boost.Asio's serial_port, for opening and writing; a write ends with tcdrain.
+std::unique_ptr<NativeLine> MakeAsioLine();
 
 }  // namespace compare

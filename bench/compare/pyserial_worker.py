@@ -47,12 +47,15 @@ def spin(us):
 def writes(calls, gap_us):
     data = b"x" * 1023
     samples = []
+    # flush() waits until the bytes have left (tcdrain), as the other contenders' writes do.
     for _ in range(WARM_UP):
         held.write(data)
+        held.flush()
         spin(gap_us)
     for _ in range(calls):
         start = time.perf_counter_ns()
         held.write(data)
+        held.flush()
         samples.append(time.perf_counter_ns() - start)
         spin(gap_us)
     answer(*samples)

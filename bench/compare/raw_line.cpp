@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,11 +40,6 @@ public:
     }
 
     bool write1023() override {
-        if (floor_ == RawFloor::Write) {
-            termios console{};
-            if (::tcgetattr(STDIN_FILENO, &console) != 0)
-                return failed(std::string("tcgetattr: ") + std::strerror(errno));
-        }
         std::size_t done = 0;
         while (done < sizeof data_) {
             const ssize_t n = ::write(fd_, data_ + done, sizeof data_ - done);
@@ -58,10 +52,8 @@ public:
             pollfd p{fd_, POLLOUT, 0};
             ::poll(&p, 1, -1);
         }
-        // Nothing says when the queue empties: it is asked until it has.
-        int queued = 0;
-        while (floor_ == RawFloor::Write && ::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) {
-        }
+        if (floor_ == RawFloor::Write && ::tcdrain(fd_) != 0)
+            return failed(std::string("tcdrain: ") + std::strerror(errno));
         return true;
     }
 

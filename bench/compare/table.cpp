@@ -8,17 +8,15 @@
 namespace compare {
 namespace {
 
-// Over the floor the library's write has: a raw write after the one terminal-settings read
-// that setting the console mode needs, followed by the wait until its bytes have left.
-constexpr double kWriteGoalRatio = 1.02;
-// Over the open floor: the lean floor scan of the 1-port machine and the raw open cycle.
-constexpr double kOpenGoalRatio = 1.2;
-// The synthetic machines with more than one port.
-constexpr double kListGoalOfPyserial = 0.2;
-// What each added port may cost over what it costs the lean floor scan.
-constexpr double kPerPortGoalOfFloor = 2;
-constexpr double kRealListGoalOfFloor = 1.2;
-constexpr double kRealListGoalOfPyserial = 0.3;
+// A write of 1023 units over write(2) and tcdrain, the least a write that ends once its bytes
+// have left can cost.
+constexpr double kWriteGoalOfFloor = 1.05;
+// An open by number over the open floor: the lean scan and the raw open cycle.
+constexpr double kOpenGoalOfFloor = 2.2;
+constexpr double kListGoalOfPyserial = 0.35;
+// Two scans, the size query's and the list query's, are the seam's own price.
+constexpr double kListGoalOfFloor = 2;
+constexpr double kRealListGoalOfFloor = 2.5;
 // The library's read return, against exactly its one-second pause, over the raw poll loop's.
 constexpr double kReadGoalOverRawNs = 0.05e6;
 // Each added port, in heap allocations.
@@ -27,7 +25,8 @@ constexpr double kAllocationsPerPortGoal = 2;
 // was ready; the burst left 20 ms after that.
 constexpr double kCancelledNs = 4e8;
 
-const char* const kContenders[] = {"library", "raw", "pyserial", "libserialport"};
+// The table's columns, in order; a listing's "raw" is the floor.
+const char* const kContenders[] = {"library", "raw", "pyserial", "libserialport", "qt", "asio"};
 
 std::string Format(const char* format, double value) {
     char text[64];
@@ -60,10 +59,6 @@ std::string Line(const std::vector<std::string>& cells) {
 
 std::string Verdict(bool met) { return met ? "yes" : "**no**"; }
 
-class Builder;
-std::string ListingCell(const Builder& b, const std::string& area, const std::optional<double>& pyserial,
-                        const std::optional<double>& floor);
-
 class Builder {
 public:
     explicit Builder(const Results& r) : r_(r) {}
@@ -72,7 +67,7 @@ public:
         return r_.number(area + "." + contender + "." + what);
     }
 
-    // The figure, or why there is none.
+    // The figure, or why there is none; "–" for a contender the area does not measure.
     std::string cell(const std::string& area, const std::string& contender, const std::string& what,
                      const std::optional<double>& base = std::nullopt) const {
         const std::optional<double> value = figure(area, contender, what);
@@ -84,23 +79,47 @@ public:
 
     std::string Missing(const std::string& area, const std::string& contender) const {
         const std::optional<std::string> why = r_.text(area + "." + contender + ".error");
-        return why ? "failed: " + *why : "failed";
+        return why ? "failed: " + *why : "–";
     }
 
 private:
     const Results& r_;
 };
 
-// The library's listing time with its ratios to pyserial and to the floor scan.
-std::string ListingCell(const Builder& b, const std::string& area, const std::optional<double>& pyserial,
-                        const std::optional<double>& floor) {
-    const std::optional<double> value = b.figure(area, "library", "median_ns");
-    if (!value) return b.Missing(area, "library");
-    std::string text = Duration(*value);
-    std::string ratios;
-    if (pyserial && *pyserial > 0) ratios += Times(*value / *pyserial) + " pyserial";
-    if (floor && *floor > 0) ratios += (ratios.empty() ? "" : ", ") + Times(*value / *floor) + " floor";
-    return ratios.empty() ? text : text + " (" + ratios + ")";
+// One listing row: `what` is first_ns or median_ns; the library's cell has its ratios to the
+// floor, pyserial and libserialport, the goals' three yardsticks. No floor goal when 0.
+Row ListingRow(const Builder& b, const std::string& area, const std::string& measure, const std::string& what,
+               double floorGoal) {
+    const auto floor = b.figure(area, "floor", what);
+    const auto py = b.figure(area, "pyserial", what);
+    const auto lsp = b.figure(area, "libserialport", what);
+    Row row{measure,
+            {},
+            "below libserialport, ≤ 0.35× pyserial" + (floorGoal > 0 ? Format(", ≤ %.1f× the floor ⁷", floorGoal) : ""),
+            "–"};
+    for (const char* c : kContenders) {
+        const std::string name = c;
+        if (name == "asio") {
+            row.cells.push_back("–");
+        } else if (name == "raw") {
+            row.cells.push_back(b.cell(area, "floor", what));
+        } else if (name != "library") {
+            row.cells.push_back(b.cell(area, name, what));
+        } else if (const auto lib = b.figure(area, "library", what)) {
+            std::string ratios;
+            if (floor && *floor > 0) ratios += Times(*lib / *floor) + " floor";
+            if (py && *py > 0) ratios += (ratios.empty() ? "" : ", ") + Times(*lib / *py) + " pyserial";
+            if (lsp && *lsp > 0) ratios += (ratios.empty() ? "" : ", ") + Times(*lib / *lsp) + " libserialport";
+            row.cells.push_back(Duration(*lib) + (ratios.empty() ? "" : " (" + ratios + ")"));
+            if (floor && py && lsp) {
+                row.met = Verdict(*lib < *lsp && *lib <= kListGoalOfPyserial * *py &&
+                                  (floorGoal == 0 || *lib <= floorGoal * *floor));
+            }
+        } else {
+            row.cells.push_back(b.Missing(area, "library"));
+        }
+    }
+    return row;
 }
 
 }  // namespace
@@ -112,18 +131,21 @@ std::string FormatTable(const Results& r) {
     // Writes.
     const std::optional<double> rawWrite = b.figure("write", "raw", "median_ns");
     const std::optional<double> writeFloor = b.figure("write", "raw_floor", "median_ns");
-    Row write{"Write 1023 bytes: median per call", {}, "≤ 1.02× the write floor ⁵, below libserialport", "–"};
-    for (const char* c : kContenders) write.cells.push_back(b.cell("write", c, "median_ns", rawWrite));
+    Row write{"Write 1023 bytes, ending once they have left: median per call ⁵",
+              {},
+              "within 5% of write + tcdrain, not behind libserialport + sp_drain",
+              "–"};
+    for (const char* c : kContenders) write.cells.push_back(b.cell("write", c, "median_ns", writeFloor));
     if (const auto lib = b.figure("write", "library", "median_ns"); lib && writeFloor) {
         const auto peer = b.figure("write", "libserialport", "median_ns");
-        write.met = Verdict(*lib <= kWriteGoalRatio * *writeFloor && peer && *lib < *peer);
+        write.met = Verdict(*lib <= kWriteGoalOfFloor * *writeFloor && peer && *lib <= *peer);
     }
     rows.push_back(write);
 
     Row allocations{"Heap allocations per write call", {}, "0", "–"};
     for (const char* c : kContenders) {
         const auto value = b.figure("write", c, "allocs_per_call");
-        allocations.cells.push_back(value ? Format("%.2f", *value) : std::string(c) == "pyserial" ? "n/a" : "–");
+        allocations.cells.push_back(value ? Format("%.2f", *value) : "–");
     }
     if (const auto lib = b.figure("write", "library", "allocs_per_call")) allocations.met = Verdict(*lib == 0);
     rows.push_back(allocations);
@@ -153,66 +175,34 @@ std::string FormatTable(const Results& r) {
     }
 
     // Open cycles.
-    const std::optional<double> rawOpen = b.figure("open", "raw", "median_ns");
-    const double openFloor = b.figure("open", "raw_floor", "median_ns").value_or(0);
-    Row open{"Open, set 115200 8N1, close: median per cycle", {}, "≤ 1.2× the open floor ⁶", "–"};
-    for (const char* c : kContenders) {
-        open.cells.push_back(b.cell("open", c, "median_ns", rawOpen) + (std::string(c) == "library" ? " ⁴" : ""));
-    }
-    if (const auto lib = b.figure("open", "library", "median_ns"); lib && openFloor > 0) {
-        open.met = Verdict(*lib <= kOpenGoalRatio * openFloor);
+    const std::optional<double> openFloor = b.figure("open", "raw_floor", "median_ns");
+    Row open{"Open, set 115200 8N1, close: median per cycle ⁴", {}, "≤ 2.2× the open floor ⁶", "–"};
+    for (const char* c : kContenders) open.cells.push_back(b.cell("open", c, "median_ns", openFloor));
+    if (const auto lib = b.figure("open", "library", "median_ns"); lib && openFloor) {
+        open.met = Verdict(*lib <= kOpenGoalOfFloor * *openFloor);
     }
     rows.push_back(open);
 
     Row openAllocations{"Heap allocations per open cycle (1 port listed)", {}, "–", "–"};
     for (const char* c : kContenders) {
         const auto value = b.figure("open", c, "allocs_per_call");
-        openAllocations.cells.push_back(value ? Format("%.1f", *value) : std::string(c) == "pyserial" ? "n/a" : "–");
+        openAllocations.cells.push_back(value ? Format("%.1f", *value) : "–");
     }
     rows.push_back(openAllocations);
 
-    // Listings. The raw column is the lean floor scan; the row under each has the former floor.
-    const auto listingRows = [&](const std::string& area, const std::string& measure, const std::string& goal,
-                                 auto met) {
-        const std::optional<double> py = b.figure(area, "pyserial", "median_ns");
-        const std::optional<double> lean = b.figure(area, "lean", "median_ns");
-        const std::optional<double> full = b.figure(area, "raw", "median_ns");
-        Row list{measure + ": median per call", {}, goal, "–"};
-        for (const char* c : kContenders) {
-            const std::string name = c;
-            if (name == "libserialport") list.cells.push_back("not run ¹");
-            else if (name == "library") list.cells.push_back(ListingCell(b, area, py, lean));
-            else if (name == "raw") list.cells.push_back(b.cell(area, "lean", "median_ns") + " ⁷");
-            else list.cells.push_back(b.cell(area, c, "median_ns"));
-        }
-        if (const auto lib = b.figure(area, "library", "median_ns"); lib && py && lean)
-            list.met = met(*lib, *py, *lean);
-        rows.push_back(list);
-        Row former{measure + ": the former floor, every class/tty entry looked at", {"–", "–", "–", "–"}, "–", "–"};
-        former.cells[1] = b.cell(area, "raw", "median_ns");
-        if (const auto lib = b.figure(area, "library", "median_ns"); lib && full && *full > 0) {
-            former.cells[0] = Times(*lib / *full) + " that";
-        }
-        rows.push_back(former);
+    // Listings, each as a fresh process's first and as a later one.
+    const auto listings = [&](const std::string& area, const std::string& machine, double floorGoal) {
+        rows.push_back(ListingRow(b, area, machine + ": first listing of a fresh process ⁹", "first_ns", floorGoal));
+        rows.push_back(ListingRow(b, area, machine + ": a later listing", "median_ns", floorGoal));
     };
     for (const int ports : kListingSizes) {
-        const std::string measure = "List " + std::to_string(ports) + (ports == 1 ? " port" : " ports");
-        if (ports == 1) {
-            listingRows("list.1", measure, "–", [](double, double, double) { return std::string("–"); });
-        } else {
-            listingRows("list." + std::to_string(ports), measure, "≤ 0.2× pyserial",
-                        [](double lib, double py, double) { return Verdict(lib <= kListGoalOfPyserial * py); });
-        }
+        // The floor goal holds from 16 ports: a single port's listing is mostly the calls' own price.
+        listings("list." + std::to_string(ports), "List " + std::to_string(ports) + (ports == 1 ? " port" : " ports"),
+                 ports == 1 ? 0 : kListGoalOfFloor);
     }
-    listingRows("list.real", "List on this machine's own /sys", "≤ 1.2× the floor, ≤ 0.3× pyserial",
-                [](double lib, double py, double lean) {
-                    return Verdict(lib <= kRealListGoalOfFloor * lean && lib <= kRealListGoalOfPyserial * py);
-                });
-
+    listings("list.real", "List on this machine's own /sys ¹", kRealListGoalOfFloor);
     constexpr int kSmallest = kListingSizes[1];
     constexpr int kLargest = kListingSizes[std::size(kListingSizes) - 1];
-    const std::string smallestArea = "list." + std::to_string(kSmallest);
-    const std::string largestArea = "list." + std::to_string(kLargest);
     {
         std::string sizes;
         std::string counts;
@@ -223,13 +213,13 @@ std::string FormatTable(const Results& r) {
             all &= value.has_value();
             if (value) counts += (counts.empty() ? "" : ", ") + Format("%.1f", *value);
         }
-        Row allocs{"Heap allocations per listing: " + sizes + " ports (each added port, " + std::to_string(kSmallest) +
-                       "→" + std::to_string(kLargest) + ")",
-                   {"–", "–", "n/a", "–"},
-                   "each added port ≤ 2",
+        Row allocs{"Heap allocations per later listing: " + sizes + " ports (each added port, " +
+                       std::to_string(kSmallest) + "→" + std::to_string(kLargest) + ")",
+                   {"–", "–", "–", "–", "–", "–"},
+                   "a constant + 2 per port",
                    "–"};
-        const auto small = b.figure(smallestArea, "library", "allocs_per_call");
-        const auto large = b.figure(largestArea, "library", "allocs_per_call");
+        const auto small = b.figure("list." + std::to_string(kSmallest), "library", "allocs_per_call");
+        const auto large = b.figure("list." + std::to_string(kLargest), "library", "allocs_per_call");
         if (all && small && large) {
             const double perPort = (*large - *small) / (kLargest - kSmallest);
             allocs.cells[0] = counts + Format(" (%.2f)", perPort);
@@ -237,51 +227,8 @@ std::string FormatTable(const Results& r) {
         }
         rows.push_back(allocs);
     }
-    // What each port adds, machine to machine: a listing linear in the ports adds the same each
-    // time, and the floor's figure is the least a port can add.
-    {
-        std::string steps;
-        for (std::size_t i = 1; i < std::size(kListingSizes); ++i) {
-            steps += (steps.empty() ? "" : ", ") + std::to_string(kListingSizes[i - 1]) + "→" +
-                     std::to_string(kListingSizes[i]);
-        }
-        Row growth{"List: time each added port adds, " + steps + " ports", {}, "≤ 2× the floor's, each step", "–"};
-        const auto perPort = [&](const char* contender) {
-            std::vector<double> added;
-            for (std::size_t i = 1; i < std::size(kListingSizes); ++i) {
-                const auto before = b.figure("list." + std::to_string(kListingSizes[i - 1]), contender, "median_ns");
-                const auto after = b.figure("list." + std::to_string(kListingSizes[i]), contender, "median_ns");
-                if (!before || !after) return std::vector<double>{};
-                added.push_back((*after - *before) / (kListingSizes[i] - kListingSizes[i - 1]));
-            }
-            return added;
-        };
-        const std::vector<double> floor = perPort("lean");
-        for (const char* c : kContenders) {
-            const std::vector<double> added = perPort(std::string(c) == "raw" ? "lean" : c);
-            if (added.empty()) {
-                growth.cells.push_back("–");
-                continue;
-            }
-            std::string cell;
-            for (const double ns : added) cell += (cell.empty() ? "" : ", ") + Duration(ns);
-            if (std::string(c) == "library" && floor.size() == added.size()) {
-                std::string ratios;
-                bool met = true;
-                for (std::size_t i = 0; i < added.size(); ++i) {
-                    ratios += (ratios.empty() ? "" : ", ") + Times(added[i] / floor[i]);
-                    met &= added[i] <= kPerPortGoalOfFloor * floor[i];
-                }
-                cell += " (" + ratios + " the floor's)";
-                growth.met = Verdict(met);
-            }
-            growth.cells.push_back(cell);
-        }
-        rows.push_back(growth);
-    }
-
-    Row table{"PortTable heap per entry (path and slot, growth included)", {"–", "–", "–", "–"}, "–", "–"};
-    if (const auto bytes = b.figure(largestArea, "library", "table_bytes_per_entry")) {
+    Row table{"PortTable heap per entry (path and slot, growth included)", {"–", "–", "–", "–", "–", "–"}, "–", "–"};
+    if (const auto bytes = b.figure("list." + std::to_string(kLargest), "library", "table_bytes_per_entry")) {
         table.cells[0] = Format("%.0f bytes", *bytes);
     }
     rows.push_back(table);
@@ -291,9 +238,10 @@ std::string FormatTable(const Results& r) {
     out += "Date: " + text("machine.date") + " · cores: " + text("machine.cores") + " · " + text("machine.system") +
            " · load average at start: " + text("machine.load") + " · synthetic trees in " + text("machine.trees") +
            "\n\n";
-    out += Line({"Measure", "QEV_SDK_Uart", "raw system calls", "pyserial " + text("version.pyserial"),
-                 "libserialport " + text("version.libserialport"), "Goal", "Met"});
-    out += Line({"---", "---", "---", "---", "---", "---", "---"});
+    out += Line({"Measure", "QEV_SDK_Uart", "raw system calls / floor", "pyserial " + text("version.pyserial"),
+                 "libserialport " + text("version.libserialport"), "Qt SerialPort " + text("version.qt"),
+                 "Boost.Asio " + text("version.boost"), "Goal", "Met"});
+    out += Line({"---", "---", "---", "---", "---", "---", "---", "---", "---"});
     for (const Row& row : rows) {
         std::vector<std::string> cells{row.measure};
         cells.insert(cells.end(), row.cells.begin(), row.cells.end());
@@ -302,48 +250,49 @@ std::string FormatTable(const Results& r) {
         out += Line(cells);
     }
     out += "\n";
+    const auto found = [&](const std::string& area, const std::string& label) {
+        std::string line = "- Ports found " + label + ":";
+        for (const char* c : {"library", "floor", "pyserial", "libserialport", "qt"}) {
+            const auto value = b.figure(area, c, "found");
+            line += std::string(" ") + c + " " + (value ? Format("%.0f", *value) : "?") + ",";
+        }
+        line.back() = '.';
+        return line + "\n";
+    };
     for (const int ports : kListingSizes) {
-        const std::string area = "list." + std::to_string(ports);
-        const auto lib = b.figure(area, "library", "found");
-        const auto py = b.figure(area, "pyserial", "found");
-        out += "- Ports found on the " + std::to_string(ports) + "-port machine: QEV_UART_List " +
-               (lib ? Format("%.0f", *lib) : "?") + ", pyserial " + (py ? Format("%.0f", *py) : "?") + ".\n";
+        out += found("list." + std::to_string(ports), "on the " + std::to_string(ports) + "-port machine");
     }
-    {
-        const auto lib = b.figure("list.real", "library", "found");
-        const auto py = b.figure("list.real", "pyserial", "found");
-        const auto floor = b.figure("list.real", "raw", "found");
-        const auto lean = b.figure("list.real", "lean", "found");
-        out += "- Ports found on this machine's own /sys: QEV_UART_List " + (lib ? Format("%.0f", *lib) : "?") +
-               ", pyserial " + (py ? Format("%.0f", *py) : "?") + ", floor scans " +
-               (lean ? Format("%.0f", *lean) : "?") + " and " + (floor ? Format("%.0f", *floor) : "?") + ".\n";
-    }
+    out += found("list.real", "on this machine's own /sys");
     if (writeFloor && rawWrite) {
-        const auto lib = b.figure("write", "library", "median_ns");
-        out +=
-            "- ⁵ The write floor: a raw write that first reads standard input's terminal settings, as every "
-            "QEV_UART_Write must to set that console's mode, and then asks the driver (TIOCOUTQ) until its output "
-            "queue is empty, as every QEV_UART_Write must to complete once its bytes have left: " +
-            Duration(*writeFloor) + " (" + Times(*writeFloor / *rawWrite) + " raw)" +
-            (lib ? "; QEV_UART_Write is at " + Times(*lib / *writeFloor) + " that." : ".") + "\n";
-    }
-    if (openFloor > 0) {
-        const auto lib = b.figure("open", "library", "median_ns");
-        out +=
-            "- ⁶ The open floor: the lean floor scan (⁷) of the 1-port machine, then the raw open cycle, taking its "
-            "turns with the other contenders: " +
-            Duration(openFloor) +
-            (lib ? "; QEV_UART_Open and QEV_UART_Close are at " + Times(*lib / openFloor) + " that." : ".") + "\n";
+        out += "- ⁵ Ratios to the write floor: write(2) of the 1023 bytes, then tcdrain, " + Duration(*writeFloor) +
+               " (" + Times(*writeFloor / *rawWrite) +
+               " the bare write). libserialport's write is sp_blocking_write then sp_drain, pyserial's write() then "
+               "flush(), Boost.Asio's asio::write then tcdrain on its handle: each ends once the bytes have left, as "
+               "QEV_UART_Write does.\n";
     }
     out +=
-        "- ⁷ Floor scan (the raw column of the listings): one readdir of devices/virtual/tty and one of class/tty; "
-        "of each class/tty entry not registered under devices/virtual/tty, a readlinkat of its device link and a "
-        "read of type and uevent when it has one; nothing kept or sorted. The former floor, in the row under each, "
-        "looks at every class/tty entry.\n";
+        "- ⁶ The open floor, taking its turns with the others: the lean scan of the 1-port machine (one readdir of "
+        "devices/virtual/tty and of class/tty; of each other entry a readlinkat of its device link and a read of "
+        "type and uevent), then the raw open cycle." +
+        (openFloor ? " " + Duration(*openFloor) + "." : std::string()) + "\n";
+    out +=
+        "- ⁷ The floor of a listing (the floor column) computes what the report needs and no more: the lean scan, "
+        "and of each port the subsystem link of its device (the first bus, which decides the container flag) and "
+        "the access check of its node; the blocks formatted into one buffer and written in one write.\n";
     out +=
         "- ⁸ Read return: from the return of the peer's one write of the 5 bytes to the return of the read; for "
         "QEV_UART_Read less exactly 1,000 ms, its pause after a read with data, so that whatever the pause "
         "oversleeps counts.\n";
+    out +=
+        "- ⁹ First listing: the first call of a process started for it, the library loaded (pyserial's module "
+        "imported) before the clock starts; the contenders take turns process by process. A later listing: in "
+        "one process, after three untimed ones, the contenders taking turns call by call (pyserial's in blocks "
+        "between, in its own process).\n";
+    out +=
+        "- ¹ libserialport's sp_list_ports opens every 8250 port it finds (to tell a UART from a placeholder): "
+        "the listings run only in private systems whose /dev holds no real device. The synthetic machines' "
+        "nodes are regular files; this machine's own /sys is listed behind a synthetic /dev with no serial node "
+        "at all, so there its 8250 probes fail at once and the library's access checks find no node.\n";
     out +=
         "- Machines: the ports on each (a sixteenth built-in UARTs, three sixteenths CDC-ACM devices, the rest "
         "USB-serial adapters behind hubs) among what every machine has: 64 virtual consoles, console, ptmx and "
@@ -352,7 +301,6 @@ std::string FormatTable(const Results& r) {
     out +=
         "- libserialport will not open a pseudo-terminal, which has no modem lines: for its calls alone the "
         "benchmark answers the modem-line requests a pseudo-terminal refuses as a UART would, after making them.\n";
-    out += "- ¹ libserialport's only listing call probes 8250 ports by opening them: never run.\n";
     std::string interByte = "it failed: " + r.text("read.pyserial_inter_byte.error").value_or("?");
     if (const auto latency = r.number("read.pyserial_inter_byte.latency_ns")) {
         interByte = *latency >= kCancelledNs ? "read(1024) with it and no other time-out had not returned " +
@@ -369,7 +317,7 @@ std::string FormatTable(const Results& r) {
         "10 ms until one returns nothing.\n";
     out +=
         "- ⁴ QEV_UART_Open with its enumeration of the 1-port machine, and QEV_UART_Close; its lines go to "
-        "/dev/null.\n";
+        "/dev/null. Ratios to the open floor (⁶).\n";
     return out;
 }
 

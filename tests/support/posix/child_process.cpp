@@ -103,16 +103,29 @@ std::optional<std::string> PrivateSystemUnavailable() {
     return std::nullopt;
 }
 
-bool EnterPrivateSystem(const SysfsTree& tree) {
+namespace {
+
+// A private mount namespace whose /dev is the tree's, with /dev/null, /dev/tty and the
+// pseudo-terminals of the machine beside its nodes.
+bool EnterPrivateDevices(const SysfsTree& tree) {
     if (::unshare(CLONE_NEWNS) != 0) return false;
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
     const std::string dev = tree.devRoot();
-    const bool devReady = BindOnto("/dev/null", dev + "/null", false) && BindOnto("/dev/tty", dev + "/tty", false) &&
-                          BindOnto("/dev/pts", dev + "/pts", true) &&
-                          ::symlink("pts/ptmx", (dev + "/ptmx").c_str()) == 0;
-    if (!devReady) return false;
+    return BindOnto("/dev/null", dev + "/null", false) && BindOnto("/dev/tty", dev + "/tty", false) &&
+           BindOnto("/dev/pts", dev + "/pts", true) && ::symlink("pts/ptmx", (dev + "/ptmx").c_str()) == 0;
+}
+
+}  // namespace
+
+bool EnterPrivateSystem(const SysfsTree& tree) {
+    if (!EnterPrivateDevices(tree)) return false;
     return ::mount(tree.sysRoot().c_str(), "/sys", nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
-           ::mount(dev.c_str(), "/dev", nullptr, MS_BIND | MS_REC, nullptr) == 0;
+           ::mount(tree.devRoot().c_str(), "/dev", nullptr, MS_BIND | MS_REC, nullptr) == 0;
+}
+
+bool EnterPrivateDev(const SysfsTree& tree) {
+    return EnterPrivateDevices(tree) &&
+           ::mount(tree.devRoot().c_str(), "/dev", nullptr, MS_BIND | MS_REC, nullptr) == 0;
 }
 
 std::string WithoutCarriageReturns(std::string text) {

@@ -32,6 +32,8 @@ std::optional<std::string> PrivateSystemUnavailable();
 // holds null, tty, ptmx and pts (so pseudo-terminal slaves still resolve) plus the tree's
 // nodes. Nothing else of the machine's /sys or /dev, its serial ports included, is visible.
 bool EnterPrivateSystem(const SysfsTree& tree);
+// The same with only the tree's /dev: the machine's own /sys, and no real device node to open.
+bool EnterPrivateDev(const SysfsTree& tree);
 
 // A terminal's output with ONLCR undone.
 std::string WithoutCarriageReturns(std::string text);
