@@ -61,6 +61,23 @@ std::string CommandNames() {
     return names;
 }
 
+// PORT and TEXT, as many as the command takes.
+std::string Operands(const CommandShape& shape) {
+    return std::to_string((shape.takesPort ? 1 : 0) + (shape.takesText ? 1 : 0));
+}
+
+// Each line setting that takes words, with its words joined by spaces.
+std::vector<std::pair<std::string, std::string>> SettingWords() {
+    std::vector<std::pair<std::string, std::string>> settings;
+    for (const auto& [option, words] : LineSettings::All()) {
+        if (words.empty()) continue;
+        std::string list;
+        for (const std::string_view word : words) list += (list.empty() ? "" : " ") + std::string(word);
+        settings.emplace_back(option, list);
+    }
+    return settings;
+}
+
 // A listing only reads what the system tells of its ports; with a state directory that is not
 // there, it keeps nothing, so a completion never stands for the listing the user saw.
 constexpr std::string_view kPortWords =
@@ -119,8 +136,7 @@ std::string BashCompletion() {
     for (const CommandShape& shape : kCommands) {
         const std::vector<OptionWord> options = OptionsOf(shape.name);
         script += "        " + std::string(shape.name) + ") options=" + Quoted(AllOptions(options)) +
-                  " valued=" + Quoted(Joined(options, true)) +
-                  " operands=" + std::to_string((shape.takesPort ? 1 : 0) + (shape.takesText ? 1 : 0)) + " ;;\n";
+                  " valued=" + Quoted(Joined(options, true)) + " operands=" + Operands(shape) + " ;;\n";
     }
     script += "        help) [ \"$COMP_CWORD\" -eq 2 ] && COMPREPLY=($(compgen -W " + Quoted(CommandNames()) +
               " -- \"$cur\")); return ;;\n"
@@ -129,13 +145,8 @@ std::string BashCompletion() {
               "    case $prev in\n"
               "        --file|--log) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
     // The words a line setting takes; any other value is the user's to write.
-    std::string settings;
-    for (const auto& [option, words] : LineSettings::All()) {
-        if (words.empty()) continue;
-        std::string list;
-        for (const std::string_view word : words) list += (list.empty() ? "" : " ") + std::string(word);
-        script += "        " + std::string(option) + ") COMPREPLY=($(compgen -W " + Quoted(list) +
-                  " -- \"$cur\")); return ;;\n";
+    for (const auto& [option, list] : SettingWords()) {
+        script += "        " + option + ") COMPREPLY=($(compgen -W " + Quoted(list) + " -- \"$cur\")); return ;;\n";
     }
     script +=
         "    esac\n"
@@ -191,19 +202,15 @@ std::string ZshCompletion() {
     for (const CommandShape& shape : kCommands) {
         const std::vector<OptionWord> options = OptionsOf(shape.name);
         script += "        (" + std::string(shape.name) + ") options=(" + AllOptions(options) + ") valued=(" +
-                  Joined(options, true) +
-                  ") operands=" + std::to_string((shape.takesPort ? 1 : 0) + (shape.takesText ? 1 : 0)) + " ;;\n";
+                  Joined(options, true) + ") operands=" + Operands(shape) + " ;;\n";
     }
     script +=
         "        (*) return 1 ;;\n"
         "    esac\n"
         "    case $words[CURRENT-1] in\n"
         "        (--file|--log) _files; return ;;\n";
-    for (const auto& [option, words] : LineSettings::All()) {
-        if (words.empty()) continue;
-        std::string list;
-        for (const std::string_view word : words) list += (list.empty() ? "" : " ") + std::string(word);
-        script += "        (" + std::string(option) + ") values=(" + list + "); compadd -a values; return ;;\n";
+    for (const auto& [option, list] : SettingWords()) {
+        script += "        (" + option + ") values=(" + list + "); compadd -a values; return ;;\n";
     }
     script +=
         "    esac\n"
