@@ -19,7 +19,9 @@ _files() { print FILES }
 class Completion(E2ECase):
     def setUp(self):
         super().setUp()
-        folder = os.path.dirname(self.program)
+        # The build writes the completions beside the program (under memcheck, beside the
+        # program its wrapper runs).
+        folder = os.path.dirname(os.path.realpath(os.environ.get("QEV_MEMCHECK_PROGRAM", self.program)))
         self.bash_file = os.path.join(folder, "qev-uart.bash")
         self.zsh_file = os.path.join(folder, "_qev-uart")
         self.environment(PATH=folder + os.pathsep + os.environ["PATH"])
