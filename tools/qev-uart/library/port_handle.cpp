@@ -222,10 +222,14 @@ void PortHandle::Close() {
     const std::lock_guard<std::mutex> hold(closing_);
     const HANDLE open = handle_.exchange(nullptr);
     if (open == nullptr) return;
-    std::int32_t status = 1;
-    QEV_UART_Close(open, &status);
+    // Put back and let go of the program's own descriptor while the library still holds the
+    // port, so that the library's close stays the device's last: the last close of a tty whose
+    // driver still holds output waits out its closing time (30 s on cdc_acm), which the
+    // library's close does not.
     if (found_) found_->PutBack();
     found_.reset();
+    std::int32_t status = 1;
+    QEV_UART_Close(open, &status);
 }
 
 }  // namespace host

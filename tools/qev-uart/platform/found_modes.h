@@ -7,9 +7,9 @@
 
 namespace host {
 
-// On POSIX it holds a descriptor of the program's own from before the library's open to after
-// its close: the settings are read and written back through it, and the line sees no open or
-// close besides the library's (an open raises DTR and resets many boards, so they could not be
+// On POSIX it holds a descriptor of the program's own from before the library's open to just
+// before its close: the settings are read and written back through it, and the line sees no
+// open or close besides the library's (an open raises DTR and resets many boards, so they could not be
 // put back by opening the device again afterwards). On Windows, where the library's open
 // takes the port from every other handle, it holds nothing and puts nothing back.
 class FoundModes {
@@ -21,7 +21,7 @@ public:
     FoundModes(const FoundModes&) = delete;
     FoundModes& operator=(const FoundModes&) = delete;
 
-    // Just after the library closed the device: puts back what was found.
+    // Just before the library closes the device: puts back what was found.
     void PutBack();
 
 private:
