@@ -76,25 +76,37 @@ TEST(LineDriver, RatesAgreeWithinThreePercentEitherWay) {
 }
 
 // What the kernel's drivers of the USB-serial chips carry out, by the name sysfs gives them.
-TEST(LineDriver, EachDriversFactsByItsNameAndTheKernelsRelease) {
+TEST(LineDriver, EachDriversFactsByItsNameTheKernelsReleaseAndTheDevice) {
+    using kernel::XonXoffOutput;
+    constexpr kernel::UsbDevice kHighSpeed{0, 64};
     struct Case {
         const char* driver;
         unsigned major, minor;
-        bool oneAndAHalf, rtsCts, xonXoff, chipRate;
+        kernel::UsbDevice device;
+        bool oneAndAHalf, rtsCts;
+        XonXoffOutput xonXoff;
+        bool chipRate;
     };
     const Case cases[] = {
-        {"cdc_acm", 6, 1, false, true, false, false},
-        {"cp210x", 6, 1, false, true, true, false},
-        {"ch341-uart", 6, 1, false, false, false, true},
-        {"ch341-uart", 5, 10, false, false, false, true},
-        {"ch341-uart", 6, 2, false, true, false, true},  // a later driver may write its flow register
-        {"pl2303", 6, 1, true, true, true, false},
-        {"serial8250", 6, 1, true, true, true, false},
-        {"", 6, 1, true, true, true, false},  // no driver shown: nothing refused on a guess
+        {"cdc_acm", 6, 1, {2, 64}, false, true, XonXoffOutput::Never, false},
+        {"cp210x", 6, 1, kHighSpeed, false, true, XonXoffOutput::Always, false},
+        {"ch341-uart", 5, 10, kHighSpeed, false, false, XonXoffOutput::Never, true},
+        {"ch341-uart", 6, 1, kHighSpeed, false, false, XonXoffOutput::Never, true},
+        {"ch341-uart", 6, 13, kHighSpeed, false, false, XonXoffOutput::Never, true},
+        {"ch341-uart", 6, 14, kHighSpeed, false, true, XonXoffOutput::Never, true},  // writes its flow register
+        {"ch341-uart", 7, 0, kHighSpeed, false, true, XonXoffOutput::Never, true},
+        {"pl2303", 6, 1, kHighSpeed, true, true, XonXoffOutput::Dc1Dc3WithoutRtsCts, false},  // TA, G, HX...
+        {"pl2303", 6, 1, {0, 0}, true, true, XonXoffOutput::Dc1Dc3WithoutRtsCts, false},  // no descriptor shown
+        {"pl2303", 6, 1, {2, 64}, true, true, XonXoffOutput::Never, false},  // an H of class 2
+        {"pl2303", 6, 1, {0, 8}, true, true, XonXoffOutput::Never, false},  // an H on an 8-byte ep0
+        {"ftdi_sio", 6, 1, kHighSpeed, false, true, XonXoffOutput::WithoutRtsCts, false},
+        {"serial8250", 6, 1, {0, 0}, true, true, XonXoffOutput::Always, false},
+        {"", 6, 1, {0, 0}, true, true, XonXoffOutput::Always, false},  // no driver shown: nothing refused on a guess
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.driver) + " " + std::to_string(c.major) + "." + std::to_string(c.minor));
-        const kernel::DriverFacts facts = kernel::FactsOfDriver(c.driver, c.major, c.minor);
+        SCOPED_TRACE(std::string(c.driver) + " " + std::to_string(c.major) + "." + std::to_string(c.minor) + " ep0 " +
+                     std::to_string(c.device.maxPacketSize0));
+        const kernel::DriverFacts facts = kernel::FactsOfDriver(c.driver, c.major, c.minor, c.device);
         EXPECT_EQ(facts.oneAndAHalfStopBits, c.oneAndAHalf);
         EXPECT_EQ(facts.rtsCts, c.rtsCts);
         EXPECT_EQ(facts.xonXoffOutput, c.xonXoff);
@@ -132,7 +144,7 @@ TEST(LineDriver, TheRatesACh341RunsFromItsPrescalerAndDivisor) {
 TEST(LineDriver, FlowControlTheDriverDoesNotCarryOutIsRefusedOnlyWhenTurnedOn) {
     kernel::LineDriver ch341{kNoClock, false};
     ch341.rtsCts = false;
-    ch341.xonXoffOutput = false;
+    ch341.xonXoffOutput = kernel::XonXoffOutput::Never;
     kernel::LineAttributes held{};
     held.cflag = CRTSCTS;
     held.iflag = IXON;
@@ -155,6 +167,68 @@ TEST(LineDriver, FlowControlTheDriverDoesNotCarryOutIsRefusedOnlyWhenTurnedOn) {
     EXPECT_TRUE(posix::DriverRuns(xonXoff, ch341, held));
     EXPECT_TRUE(posix::DriverRuns(rtsCts, {kNoClock, true}, kLine));
     EXPECT_TRUE(posix::DriverRuns(xonXoff, {kNoClock, true}, kLine));
+}
+
+// A chip whose driver switches its XON/XOFF on only under some settings (pl2303: DC1/DC3 and
+// no CRTSCTS; ftdi_sio: no CRTSCTS): a block asking it otherwise is refused, unless the line
+// holds XON/XOFF already in a form the driver does not carry out either.
+TEST(LineDriver, XonXoffOutputOnlyWhereTheDriverSwitchesTheChipsOn) {
+    using kernel::XonXoffOutput;
+    struct Flow {
+        bool ixon, rtsCts;
+        std::uint8_t xon, xoff;
+    };
+    constexpr Flow kNone{false, false, 0x11, 0x13};
+    constexpr Flow kDc1Dc3{true, false, 0x11, 0x13};
+    constexpr Flow kOther{true, false, 0x01, 0x02};
+    constexpr Flow kSwapped{true, false, 0x13, 0x11};
+    constexpr Flow kWithRtsCts{true, true, 0x11, 0x13};
+    constexpr Flow kOtherWithRtsCts{true, true, 0x01, 0x02};
+    struct Case {
+        const char* name;
+        XonXoffOutput how;
+        Flow line, asked;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"pl2303, DC1/DC3", XonXoffOutput::Dc1Dc3WithoutRtsCts, kNone, kDc1Dc3, true},
+        {"pl2303, ^A/^B", XonXoffOutput::Dc1Dc3WithoutRtsCts, kNone, kOther, false},
+        {"pl2303, DC3/DC1", XonXoffOutput::Dc1Dc3WithoutRtsCts, kNone, kSwapped, false},
+        {"pl2303, with RTS/CTS", XonXoffOutput::Dc1Dc3WithoutRtsCts, kNone, kWithRtsCts, false},
+        {"pl2303, RTS/CTS added to a line's DC1/DC3", XonXoffOutput::Dc1Dc3WithoutRtsCts, kDc1Dc3, kWithRtsCts, false},
+        {"pl2303, ^A/^B on a line's DC1/DC3", XonXoffOutput::Dc1Dc3WithoutRtsCts, kDc1Dc3, kOther, false},
+        {"pl2303, the line's ^A/^B kept", XonXoffOutput::Dc1Dc3WithoutRtsCts, kOther, kOther, true},
+        {"pl2303, the line's IXON with RTS/CTS kept", XonXoffOutput::Dc1Dc3WithoutRtsCts, kWithRtsCts, kWithRtsCts,
+         true},
+        {"pl2303, the line's ^A/^B, now with RTS/CTS", XonXoffOutput::Dc1Dc3WithoutRtsCts, kOther, kOtherWithRtsCts,
+         true},
+        {"pl2303, DC1/DC3 again after the line's ^A/^B", XonXoffOutput::Dc1Dc3WithoutRtsCts, kOther, kDc1Dc3, true},
+        {"ftdi_sio, ^A/^B", XonXoffOutput::WithoutRtsCts, kNone, kOther, true},
+        {"ftdi_sio, with RTS/CTS", XonXoffOutput::WithoutRtsCts, kNone, kOtherWithRtsCts, false},
+        {"ftdi_sio, the line's IXON with RTS/CTS kept", XonXoffOutput::WithoutRtsCts, kWithRtsCts, kWithRtsCts, true},
+        {"cp210x, ^A/^B with RTS/CTS", XonXoffOutput::Always, kNone, kOtherWithRtsCts, true},
+        {"a PL2303H, DC1/DC3", XonXoffOutput::Never, kNone, kDc1Dc3, false},
+        {"a PL2303H, the line's IXON kept", XonXoffOutput::Never, kOther, kDc1Dc3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kernel::LineDriver driver{kNoClock, true};
+        driver.xonXoffOutput = c.how;
+        kernel::LineAttributes line{};
+        line.iflag = c.line.ixon ? IXON : 0;
+        line.cflag = c.line.rtsCts ? CRTSCTS : 0;
+        line.cc[VSTART] = c.line.xon;
+        line.cc[VSTOP] = c.line.xoff;
+        DCB dcb{};
+        dcb.BaudRate = 9600;
+        dcb.ByteSize = 8;
+        dcb.fOutX = c.asked.ixon;
+        dcb.fOutxCtsFlow = c.asked.rtsCts;
+        dcb.fRtsControl = c.asked.rtsCts ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+        dcb.XonChar = static_cast<char>(c.asked.xon);
+        dcb.XoffChar = static_cast<char>(c.asked.xoff);
+        EXPECT_EQ(posix::DriverRuns(dcb, driver, line), c.taken);
+    }
 }
 
 }  // namespace

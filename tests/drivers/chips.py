@@ -19,17 +19,18 @@ PORTS = scenarios.PORTS + [PATH]
 scenarios.NUMBER[PATH] = len(PORTS)
 UDC = "dummy_udc.1"
 
-Chip = collections.namedtuple("Chip", "name driver vid pid serial product runs_1_5 flow rates_off full")
+Chip = collections.namedtuple("Chip", "name driver vid pid serial product runs_1_5 flow xon_only_dc1_dc3 rates_off full")
 # What each driver carries out, as the chip shows it: 1.5 stop bits (cp210x sends 2 for any
 # CSTOPB, ch341 writes its LCR with 2), RTS/CTS and XON/XOFF (the chip's own flow control: the
-# 6.1 ch341 sends its chip none of either), and a rate the chip runs more than 3% off with
-# what it runs instead, where there is one. The PL2303G differs from the TA in its requests,
+# 6.1 ch341 sends its chip none of either), whether the chip's XON/XOFF is switched on only
+# with DC1/DC3 and without RTS/CTS (pl2303; cp210x sends any characters and runs both), and a
+# rate the chip runs more than 3% off with what it runs instead, where there is one. The PL2303G differs from the TA in its requests,
 # its rates and its flow register only: it runs the scenarios on those (not `full`).
 CHIPS = [
-    Chip("cp2102", "cp210x", "10c4", "ea60", "QEV-CP-0001", "QEV CP2102", False, True, (31250, 38400), True),
-    Chip("ch340", "ch341-uart", "1a86", "7523", "QEV-CH-0001", "QEV CH340", False, False, (2500000, 2000000), True),
-    Chip("pl2303ta", "pl2303", "067b", "2303", "QEV-PL-0001", "QEV PL2303TA", True, True, None, True),
-    Chip("pl2303g", "pl2303", "067b", "23d3", "QEV-PG-0001", "QEV PL2303G", True, True, None, False),
+    Chip("cp2102", "cp210x", "10c4", "ea60", "QEV-CP-0001", "QEV CP2102", False, True, False, (31250, 38400), True),
+    Chip("ch340", "ch341-uart", "1a86", "7523", "QEV-CH-0001", "QEV CH340", False, False, False, (2500000, 2000000), True),
+    Chip("pl2303ta", "pl2303", "067b", "2303", "QEV-PL-0001", "QEV PL2303TA", True, True, True, None, True),
+    Chip("pl2303g", "pl2303", "067b", "23d3", "QEV-PG-0001", "QEV PL2303G", True, True, True, None, False),
 ]
 
 # Every byte size, parity and stop-bit setting, each at a rate every chip runs within 1%.
@@ -201,6 +202,20 @@ def flow_control(guest, results, chip):
         check(hold.state["ixon"] == "1" and line["xonxoff"] == "1", "driver %s, chip %s" % (hold.state, line))
         check(pending and not early, "the write went on after XOFF")
         check(wrote == "WROTE" and got == "@@FAR-GOT 2048 exact", "%s, %s" % (wrote, got))
+    if not chip.xon_only_dc1_dc3:
+        with results.case("%s XON/XOFF with ^A and ^B as XON and XOFF, together with RTS/CTS: ^B holds a write, ^A "
+                          "sends it all" % chip.name):
+            guest.run("stty -F %s start ^A stop ^B" % PATH)
+            hold = Hold(guest, PATH, "--baud 115200 --rtscts on --xonxoff on")
+            line = shell_chip_line(hold, chip)
+            pending, early, wrote, got = held_then_sent(guest, hold, chip, "printf '\\002' > %s" % far(chip),
+                                                        "printf '\\001' > %s" % far(chip), 2048)
+            hold.close()
+            far_gone(guest)
+            guest.run("stty -F %s start ^Q stop ^S" % PATH)
+            check((line["rtscts"], line["xonxoff"]) == ("1", "1"), "the chip runs %s" % line)
+            check(pending and not early, "the write went on after ^B")
+            check(wrote == "WROTE" and got == "@@FAR-GOT 2048 exact", "%s, %s" % (wrote, got))
     with results.case("%s: RTS/CTS and XON/XOFF off again, the chip runs neither" % chip.name):
         hold = Hold(guest, PATH, "--rtscts off --xonxoff off")
         line = shell_chip_line(hold, chip)
@@ -294,16 +309,22 @@ class ChipPlug:
 
 def refusals(guest, results, chip):
     """What the driver does not carry out: refused with 87, the line (the chip's too) as it was."""
+    # (what, the settings, the XON and XOFF characters the line holds)
     refused = []
     if not chip.runs_1_5:
-        refused.append(("1.5 stop bits (the driver sends 2)", "--data 5 --parity none --stop 1.5"))
+        refused.append(("1.5 stop bits (the driver sends 2)", "--data 5 --parity none --stop 1.5", "^Q ^S"))
     if not chip.flow:
-        refused.append(("RTS/CTS (the driver sends the chip nothing)", "--rtscts on"))
-        refused.append(("XON/XOFF (nothing holds the output on XOFF)", "--xonxoff on"))
+        refused.append(("RTS/CTS (the driver sends the chip nothing)", "--rtscts on", "^Q ^S"))
+        refused.append(("XON/XOFF (nothing holds the output on XOFF)", "--xonxoff on", "^Q ^S"))
+    if chip.xon_only_dc1_dc3:
+        refused.append(("XON/XOFF with ^A and ^B (the chip's is DC1/DC3 alone)", "--rtscts off --xonxoff on", "^A ^B"))
+        refused.append(("XON/XOFF with RTS/CTS (the driver switches RTS/CTS on alone)", "--rtscts on --xonxoff on",
+                        "^Q ^S"))
     if chip.rates_off:
-        refused.append(("%d (the chip runs %d)" % chip.rates_off, "--baud %d" % chip.rates_off[0]))
-    for name, setting in refused:
+        refused.append(("%d (the chip runs %d)" % chip.rates_off, "--baud %d" % chip.rates_off[0], "^Q ^S"))
+    for name, setting, chars in refused:
         with results.case("%s: %s is refused with 87, the line and the chip left as they were" % (chip.name, name)):
+            guest.run("stty -F %s start %s stop %s" % ((PATH,) + tuple(chars.split())))
             first = Hold(guest, PATH, "--baud 9600 --data 7 --parity even --stop 1 --rtscts off --xonxoff off")
             first.close()
             before = chip_line(guest, chip)
@@ -312,6 +333,7 @@ def refusals(guest, results, chip):
             hold.close()
             after = chip_line(guest, chip)
             ran = rates_since(guest, chip, mark)
+            guest.run("stty -F %s start ^Q stop ^S" % PATH)
             check(refused_with_87(hold.text), "no refusal with 87:\n" + hold.text)
             kept = {k: first.state[k] for k in LINE_KEYS}
             check({k: hold.state[k] for k in LINE_KEYS} == kept, "the line was %s, now %s" % (kept, hold.state))
@@ -323,7 +345,7 @@ def refusals(guest, results, chip):
                 check(chip.rates_off[1] not in ran, "the chip ran %s meanwhile" % ran)
 
 
-    if not chip.flow:
+    if not chip.flow or chip.xon_only_dc1_dc3:
         with results.case("%s: XON/XOFF and RTS/CTS a program set are kept by an open that marks only the rate"
                           % chip.name):
             guest.run("stty -F %s raw ixon crtscts" % PATH)

@@ -5,40 +5,58 @@
 namespace kernel {
 namespace {
 
+// pl2303 takes a PL2303H (its "legacy" type, the one it never switches the chip's XON/XOFF on
+// for) from the device descriptor: class 2, or a control endpoint other than 64 bytes.
+bool Pl2303H(const UsbDevice& device) {
+    return device.deviceClass == 0x02 || (device.maxPacketSize0 != 0 && device.maxPacketSize0 != 64);
+}
+
 struct Row {
     std::string_view driver;
     DriverFacts facts;
-    // Up to this release (major * 1000 + minor) the facts hold; 0: every release. The first
-    // row that holds is taken.
+    // Up to this release (major * 1000 + minor) the facts hold; 0: every release.
     unsigned upTo;
+    bool (*onlyFor)(const UsbDevice&);  // the row holds for these devices alone; null: all
 };
 
 // One row for each driver whose termios says more than it does, with the kernel behaviour
-// behind it.
+// behind it; the first row that holds is taken.
 constexpr Row kRows[] = {
     // cdc_acm sends any CSTOPB as bCharFormat 2 and has no stop for XON/XOFF; its output is
     // held by the device's own USB flow, so CRTSCTS loses nothing.
-    {"cdc_acm", {false, true, false, nullptr}, 0},
+    {"cdc_acm", {false, true, XonXoffOutput::Never, nullptr}, 0, nullptr},
     // cp210x sends BITS_STOP_2 for any CSTOPB; RTS/CTS and XON/XOFF are the chip's own
-    // (SET_FLOW), and it reports the rate its table makes, so the read-back finds it.
-    {"cp210x", {false, true, true, nullptr}, 0},
-    // ch341 writes its LCR with 2 stop bits for any CSTOPB, writes no flow register up to
-    // 6.1 (later drivers may: not refused there) and has no stop for XON/XOFF, and reports
-    // the rate asked for whatever divisor it sends.
-    {"ch341-uart", {false, false, false, Ch341Rate}, 6001},
-    {"ch341-uart", {false, true, false, Ch341Rate}, 0},
-    // pl2303 sends 1.5 stop bits with 5 data bits, sets the chip's flow register for RTS/CTS
-    // and XON/XOFF, and reports the rate its divisor makes.
+    // (SET_FLOW, both at once, with SET_CHARS sending VSTART and VSTOP), and it reports the
+    // rate its table makes, so the read-back finds it.
+    {"cp210x", {false, true, XonXoffOutput::Always, nullptr}, 0, nullptr},
+    // ch341 writes its LCR with 2 stop bits for any CSTOPB, has no stop for XON/XOFF, and
+    // reports the rate asked for whatever divisor it sends. It writes no flow register for
+    // CRTSCTS before 6.14 ("USB: serial: ch341: add hardware flow control RTS/CTS"); a later
+    // release is told by uname's.
+    {"ch341-uart", {false, false, XonXoffOutput::Never, Ch341Rate}, 6013, nullptr},
+    {"ch341-uart", {false, true, XonXoffOutput::Never, Ch341Rate}, 0, nullptr},
+    // pl2303 sends 1.5 stop bits with 5 data bits and sets the chip's flow register for
+    // RTS/CTS, and for XON/XOFF only without CRTSCTS, with VSTART and VSTOP DC1 and DC3 and
+    // IXANY off (which a line here never has), on every type but the H
+    // (pl2303_enable_xonxoff); it reports the rate its divisor makes.
+    {"pl2303", {true, true, XonXoffOutput::Never, nullptr}, 0, Pl2303H},
+    {"pl2303", {true, true, XonXoffOutput::Dc1Dc3WithoutRtsCts, nullptr}, 0, nullptr},
+    // ftdi_sio sends SET_FLOW_CTRL for RTS/CTS or, without CRTSCTS, for XON/XOFF with VSTART
+    // and VSTOP; it sends 2 stop bits for any CSTOPB.
+    {"ftdi_sio", {false, true, XonXoffOutput::WithoutRtsCts, nullptr}, 0, nullptr},
 };
 
 }  // namespace
 
-DriverFacts FactsOfDriver(std::string_view driver, unsigned major, unsigned minor) {
+DriverFacts FactsOfDriver(std::string_view driver, unsigned major, unsigned minor, const UsbDevice& device) {
     const unsigned release = major * 1000 + minor;
     for (const Row& row : kRows) {
-        if (row.driver == driver && (row.upTo == 0 || release <= row.upTo)) return row.facts;
+        if (row.driver == driver && (row.upTo == 0 || release <= row.upTo) &&
+            (row.onlyFor == nullptr || row.onlyFor(device))) {
+            return row.facts;
+        }
     }
-    return {true, true, true, nullptr};
+    return {true, true, XonXoffOutput::Always, nullptr};
 }
 
 std::uint32_t Ch341Rate(std::uint32_t asked) {

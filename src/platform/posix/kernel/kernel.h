@@ -57,6 +57,15 @@ struct LineClock {
     std::uint32_t divisorFor38400;  // a custom divisor, or 0
 };
 
+// When a driver holds its output on the far end's XOFF (IXON): through the tty's stop or the
+// chip's own flow control, which some drivers switch on only under some settings.
+enum class XonXoffOutput {
+    Always,
+    WithoutRtsCts,  // the chip's, which its driver leaves off under CRTSCTS
+    Dc1Dc3WithoutRtsCts,  // likewise, and only with DC1 and DC3 as XON and XOFF
+    Never,
+};
+
 // What a tty's driver carries out of the line it is asked for. A driver reports back the rate
 // it was asked for even where its divisor makes another (an 8250 asked for 31250 on a 115200
 // clock runs 28800), and termios has one stop-bit flag, CSTOPB, which a UART runs as 1.5 stop
@@ -67,7 +76,7 @@ struct LineDriver {
     LineClock clock;
     bool oneAndAHalfStopBits;  // runs CSTOPB with 5 data bits as 1.5
     bool rtsCts = true;  // carries out CRTSCTS
-    bool xonXoffOutput = true;  // holds its output on the far end's XOFF (IXON)
+    XonXoffOutput xonXoffOutput = XonXoffOutput::Always;
     // The rate a chip runs for the rate asked, where its driver makes the divisor and reports
     // the rate asked back; null where the clock says it or the driver reports what it runs.
     std::uint32_t (*chipRate)(std::uint32_t asked) = nullptr;

@@ -30,11 +30,29 @@ std::uint32_t RunningRate(std::uint32_t asked, const kernel::LineDriver& driver)
     return driver.chipRate != nullptr ? driver.chipRate(asked) : RunningRate(asked, driver.clock);
 }
 
+bool HoldsOnXoff(kernel::XonXoffOutput how, std::uint8_t xon, std::uint8_t xoff, bool rtsCts) {
+    switch (how) {
+        case kernel::XonXoffOutput::Always: return true;
+        case kernel::XonXoffOutput::WithoutRtsCts: return !rtsCts;
+        case kernel::XonXoffOutput::Dc1Dc3WithoutRtsCts: return !rtsCts && xon == 0x11 && xoff == 0x13;
+        case kernel::XonXoffOutput::Never: break;
+    }
+    return false;
+}
+
 bool DriverRuns(const DCB& dcb, const kernel::LineDriver& driver, const kernel::LineAttributes& line) {
     if (dcb.StopBits == ONE5STOPBITS && !driver.oneAndAHalfStopBits) return false;
     const bool rtsCts = dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE;
-    if (rtsCts && !driver.rtsCts && !(line.cflag & CRTSCTS)) return false;
-    if (dcb.fOutX && !driver.xonXoffOutput && !(line.iflag & IXON)) return false;
+    const bool lineRtsCts = (line.cflag & CRTSCTS) != 0;
+    if (rtsCts && !driver.rtsCts && !lineRtsCts) return false;
+    const auto holds = [&driver](std::uint8_t xon, std::uint8_t xoff, bool withRtsCts) {
+        return HoldsOnXoff(driver.xonXoffOutput, xon, xoff, withRtsCts);
+    };
+    const bool lineHeld = (line.iflag & IXON) && !holds(line.cc[VSTART], line.cc[VSTOP], lineRtsCts);
+    if (dcb.fOutX && !lineHeld &&
+        !holds(static_cast<std::uint8_t>(dcb.XonChar), static_cast<std::uint8_t>(dcb.XoffChar), rtsCts)) {
+        return false;
+    }
     return RatesAgree(dcb.BaudRate, RunningRate(dcb.BaudRate, driver));
 }
 
