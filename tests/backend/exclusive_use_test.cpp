@@ -4,15 +4,19 @@
 
 #include "platform/posix/kernel/kernel.h"
 #include "posix/child_process.h"
+#include "posix/tty_holder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -133,6 +137,78 @@ TEST(ExclusiveUse, OnlyTheOpenerLetsGo) {
     }
     ASSERT_TRUE(testsupport::WriteOnce(port, "held").ok);
     EXPECT_EQ(p.pty.receive(4), "held");
+}
+
+// A program that holds the tty open without a lock or TIOCEXCL would share the port's input,
+// each byte going to one reader: the open is refused as Windows refuses a port in use, and
+// succeeds once that program has gone. However the other process came to hold it.
+TEST(ExclusiveUse, ATtyAnotherProcessHasOpenIsRefused) {
+    struct Holder {
+        const char* name;
+        std::function<std::unique_ptr<testsupport::TtyHolder>(const std::string& path)> start;
+    };
+    const Holder holders[] = {
+        {"a reader that takes no lock, as cat",
+         [](const std::string& path) { return std::make_unique<testsupport::TtyHolder>(path, O_RDONLY); }},
+        {"read and write, through another name",
+         [](const std::string& path) {
+             const std::string link = ::testing::TempDir() + "qev-held-tty";
+             ::unlink(link.c_str());
+             EXPECT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+             auto holder = std::make_unique<testsupport::TtyHolder>(link, O_RDWR);
+             ::unlink(link.c_str());
+             return holder;
+         }},
+    };
+    for (const Holder& h : holders) {
+        SCOPED_TRACE(h.name);
+        testsupport::PtyPair pty;
+        const auto holder = h.start(pty.slavePath());
+        ASSERT_TRUE(holder->holding());
+        EXPECT_EQ(OpenPort(pty.slavePath()), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(platform::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        // Nothing of the refused open stays: the other program still reads the line whole.
+        pty.send("abc");
+        EXPECT_EQ(holder->taken(3, 5000), "abc");
+        holder->end();
+        const HANDLE port = OpenPort(pty.slavePath());
+        EXPECT_NE(port, INVALID_HANDLE_VALUE) << platform::GetLastError();
+        if (port != INVALID_HANDLE_VALUE) {
+            EXPECT_TRUE(platform::CloseHandle(port));
+        }
+    }
+}
+
+// A forked child that kept the descriptor the port was opened with still holds the tty after
+// its parent closed the port (a host handing the port over to a worker): opening it again is
+// refused while the child lives.
+TEST(ExclusiveUse, AChildStillHoldingTheTtyKeepsTheReopenOut) {
+    testsupport::PtyPair pty;
+    const HANDLE port = OpenPort(pty.slavePath());
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 0);  // the child has let go of everything but the tty
+    ::close(ready[0]);
+    EXPECT_TRUE(platform::CloseHandle(port));
+    EXPECT_EQ(OpenPort(pty.slavePath()), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(platform::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const HANDLE again = OpenPort(pty.slavePath());
+    EXPECT_NE(again, INVALID_HANDLE_VALUE) << platform::GetLastError();
+    if (again != INVALID_HANDLE_VALUE) {
+        EXPECT_TRUE(platform::CloseHandle(again));
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ import scenarios  # noqa: E402
 SCENARIOS = [scenarios.guest_setup, scenarios.discovery, scenarios.untouched, cdc_acm.acm_untouched,
              scenarios.framing, scenarios.modem_lines, scenarios.xonxoff, scenarios.rtscts, scenarios.ftdi_refusal,
              scenarios.refusals, scenarios.rates, scenarios.data_both_ways, scenarios.exclusive_use,
+             scenarios.another_program,
              scenarios.qev_uart_commands,
              cdc_acm.framing, cdc_acm.modem_lines, cdc_acm.refusals, cdc_acm.data_both_ways, cdc_acm.held_writes,
              cdc_acm.acm_unplugging, scenarios.ftdi_unplugging, scenarios.ftdi_waited_for,

@@ -383,6 +383,28 @@ def exclusive_use(guest, results):
               "the open after the holder was killed:\n" + third)
 
 
+def another_program(guest, results):
+    for path, name in ((PCI, "8250 (PCI)"), (ACM, "cdc_acm")):
+        with results.case("%s held by another program that takes no lock (cat): the open is refused with 5 and the "
+                          "far end's bytes stay that program's; once it ends the port opens" % name):
+            # Until cat has the tty open (its descriptor 3): the open below must find it there.
+            guest.run("cat %s > /tmp/cat.out & echo $! > /tmp/cat; until [ -e /proc/$!/fd/3 ]; do sleep 0.1; done"
+                      % path)
+            status, refused = guest.run("qev-probe hold %d %s </dev/null" % (NUMBER[path], path))
+            if path == PCI:
+                guest.pci.write(b"for cat\n")
+                time.sleep(0.5)
+            status, caught = guest.run("cat /tmp/cat.out")
+            guest.run("kill $(cat /tmp/cat); wait $(cat /tmp/cat)")
+            status, opened = guest.run("qev-probe hold %d %s </dev/null" % (NUMBER[path], path))
+            check(re.search(r"^Failed to open handle to serial device\.\nDevicePath = %s, GetLastError\(\) = 5$"
+                            % re.escape(path), refused, re.M) and "handle=invalid" in refused,
+                  "the open beside cat:\n" + refused)
+            check(path != PCI or "for cat" in caught, "cat got:\n" + caught)
+            check("@@OPENED status=0 handle=valid" in opened and "@@CLOSED result=1" in opened,
+                  "the open after cat ended:\n" + opened)
+
+
 # ---- qev-uart in the guest ---------------------------------------------------------------
 
 def qev_uart_commands(guest, results):
@@ -425,6 +447,10 @@ def qev_uart_commands(guest, results):
 
     with results.case("qev-uart term in the guest: Ctrl-T g and p set and pulse DTR and RTS on the 8250"):
         watch = "/tmp/qev-watch"
+        # The watch reads the levels without opening the port (the library refuses a port
+        # another program has open); without HUPCL the close before each open again lowers
+        # nothing, and stty's own open leaves both lines raised, as term's first open raises them.
+        guest.run("stty -F %s -hupcl" % ISA)
         since = guest.start("(qev-probe watch %s 5 > %s &) ; qev-uart term %d --dtr on --rts on --quiet"
                             % (ISA, watch, NUMBER[ISA]))
         guest.console.wait_for(r"^qev-uart: connected to port .*\n", since, 30)
@@ -437,6 +463,7 @@ def qev_uart_commands(guest, results):
         status, text = guest.finish(since, 30)
         check(status == 0, "qev-uart term ended with %d:\n%s" % (status, text))
         _, seen = guest.run("sleep 1; cat %s" % watch)
+        guest.run("stty -F %s hupcl" % ISA)
         levels = re.findall(r"^@@LINES (.*)$", seen, re.M)
         check(levels == ["dtr=1 rts=1", "dtr=0 rts=1", "dtr=1 rts=1", "dtr=1 rts=0", "dtr=1 rts=1"],
               "the levels TIOCMGET read: %s\n%s" % (levels, text))

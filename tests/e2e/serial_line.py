@@ -10,6 +10,7 @@ import os
 import select
 import struct
 import threading
+import time
 import tty
 
 import serial
@@ -19,26 +20,31 @@ class SerialLine:
     def __init__(self):
         self._pairs = [os.openpty(), os.openpty()]
         for _, slave in self._pairs:
-            # Raw from the start, so nothing echoes before either side has configured its end;
-            # the slaves stay open so their settings survive every open and close.
+            # Raw from the start, so nothing echoes before either side has configured its end.
             tty.setraw(slave)
         self.device_path = os.ttyname(self._pairs[0][1])
         self.peer_path = os.ttyname(self._pairs[1][1])
+        # The library refuses a tty another process has open, as Windows refuses a port in use:
+        # its end is left closed, and looked at through its master, whose termios requests act
+        # on the slave. The settings stay while the master is open. The peer's slave stays open
+        # so that its settings survive every open and close of pyserial's.
+        os.close(self._pairs[0][1])
+        self._pairs[0] = (self._pairs[0][0], None)
         self._stop_r, self._stop_w = os.pipe()
         self._relay = threading.Thread(target=self._pump, daemon=True)
         self._relay.start()
         self.peer = serial.Serial(self.peer_path, baudrate=9600, timeout=0.2)
 
     def device_slave_fd(self):
-        """The test's own descriptor of the library's end, for looking at its line settings."""
-        return self._pairs[0][1]
+        """A descriptor whose termios requests act on the library's end: its master."""
+        return self._pairs[0][0]
 
     def device_speed(self):
         """The output speed of the library's end in bits per second. Any rate may be set
         there, so it is read with TCGETS2, which gives the number itself."""
         layout = "4I B 19B 2I"  # struct termios2: four flag words, c_line, c_cc[19], ispeed, ospeed
         tcgets2 = 0x80000000 | (struct.calcsize(layout) << 16) | (ord("T") << 8) | 0x2A
-        raw = fcntl.ioctl(self._pairs[0][1], tcgets2, bytes(struct.calcsize(layout)))
+        raw = fcntl.ioctl(self._pairs[0][0], tcgets2, bytes(struct.calcsize(layout)))
         return struct.unpack(layout, raw)[-1]
 
     def _pump(self):
@@ -57,6 +63,9 @@ class SerialLine:
                 try:
                     data = os.read(fd, 4096)
                 except OSError:
+                    # EIO while no one has that master's slave open (the library's port before
+                    # its open and after its close): select would not wait.
+                    time.sleep(0.005)
                     continue
                 view = memoryview(data)
                 while view:
@@ -93,8 +102,8 @@ class SerialLine:
         self.peer.close()
         self._stop_relay()
         for master, slave in self._pairs:
-            if master is not None:
-                os.close(master)
-            os.close(slave)
+            for end in (master, slave):
+                if end is not None:
+                    os.close(end)
         os.close(self._stop_r)
         os.close(self._stop_w)

@@ -6,10 +6,12 @@
 #include "posix/peer_process.h"
 #include "posix/pty_pair.h"
 #include "posix/sysfs_tree.h"
+#include "posix/tty_holder.h"
 
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
 #include <termios.h>
 
@@ -163,6 +165,30 @@ TEST(PortByNumber, APortHeldByAnotherHandleIsRefusedAndTheFirstStaysUsable) {
     const std::string output = WithoutCarriageReturns(run.output);
     EXPECT_THAT(output, HasSubstr("DevicePath = /dev/ttyUSB0, GetLastError() = 5\n"));
     EXPECT_THAT(output, HasSubstr("second invalid status 0\nreturned\n"));
+}
+
+// Another program reading the port without a lock (cat, a getty): the open fails with the
+// lines and the code of a port in use, and the far end's bytes stay that program's.
+TEST(PortByNumber, APortAnotherProgramHasOpenIsRefusedAsInUse) {
+    QEV_SKIP_WITHOUT_PRIVATE_SYSTEM();
+    OnePortSystem one;
+    testsupport::TtyHolder cat(one.device.slavePath(), O_RDONLY);
+    ASSERT_TRUE(cat.holding());
+    const auto run = RunChild(ChildConsole::Terminal, [&] {
+        if (!EnterPrivateSystem(one.tree)) return 10;
+        QEV_UART_PARAMS params{};
+        std::int32_t status = 9;
+        const HANDLE port = QEV_UART_Open(1, &params, &status);
+        std::printf("%s, status %d\n", port == INVALID_HANDLE_VALUE ? "refused" : "opened", status);
+        return 0;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(WithoutCarriageReturns(run.output),
+                HasSubstr("Opening port '/dev/ttyUSB0'\nFailed to open handle to serial device.\n"
+                          "DevicePath = /dev/ttyUSB0, GetLastError() = 5\n"));
+    EXPECT_THAT(WithoutCarriageReturns(run.output), HasSubstr("refused, status 0\n"));
+    one.device.send("far end");
+    EXPECT_EQ(cat.taken(7, 5000), "far end");
 }
 
 }  // namespace

@@ -428,34 +428,54 @@ int Far(int argc, char** argv) {
     return 0;
 }
 
-// watch DEVICE N: the device's DTR and RTS as TIOCMGET reads them, a "@@LINES dtr=D rts=R"
-// line for the first level and each change, until N have been printed or 120 s have passed.
-// Root's open passes the holder's TIOCEXCL; with the port open already, it moves no line.
+// The DTR and RTS levels the serial core drives on ttyS<index>, as /proc/tty/driver/serial
+// shows them to root ("1: uart:16550A port:000002F8 irq:3 tx:0 rx:0 RTS|DTR"), read without
+// opening the port: an open would hold it, and the library refuses a port another program has
+// open. -1 when the line is not there.
+int DrivenLines(const std::string& index) {
+    const int fd = open("/proc/tty/driver/serial", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+    close(fd);
+    const std::string head = "\n" + index + ": ";
+    const std::size_t at = ("\n" + text).find(head);
+    if (at == std::string::npos) return -1;
+    // The levels are words of their own, joined by '|' after a blank.
+    std::string line = text.substr(at, text.find('\n', at) - at);
+    for (char& c : line) c = c == '|' ? ' ' : c;
+    line += ' ';
+    return (line.find(" DTR ") != std::string::npos ? TIOCM_DTR : 0) |
+           (line.find(" RTS ") != std::string::npos ? TIOCM_RTS : 0);
+}
+
+// watch DEVICE N: the DTR and RTS levels of the 8250 port DEVICE (/dev/ttySn), a
+// "@@LINES dtr=D rts=R" line for the first level and each change, until N have been printed
+// or 120 s have passed.
 int Watch(int argc, char** argv) {
     if (argc < 4) return 2;
-    const int fd = open(argv[2], O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        Say(std::string("LINES error=") + std::strerror(errno));
+    const std::string device = argv[2];
+    const std::size_t digits = device.find_first_of("0123456789");
+    if (digits == std::string::npos || DrivenLines(device.substr(digits)) < 0) {
+        Say("LINES error=not a serial core port: " + device);
         return 1;
     }
+    const std::string index = device.substr(digits);
     const int wanted = std::atoi(argv[3]);
     int seen = 0;
     int last = -1;
     const Clock::time_point end = Clock::now() + std::chrono::seconds(120);
     while (seen < wanted && Clock::now() < end) {
-        int lines = 0;
-        if (ioctl(fd, TIOCMGET, &lines) == 0) {
-            const int now = lines & (TIOCM_DTR | TIOCM_RTS);
-            if (now != last) {
-                Say(std::string("LINES dtr=") + ((now & TIOCM_DTR) ? "1" : "0") +
-                    " rts=" + ((now & TIOCM_RTS) ? "1" : "0"));
-                last = now;
-                ++seen;
-            }
+        const int now = DrivenLines(index);
+        if (now >= 0 && now != last) {
+            Say(std::string("LINES dtr=") + ((now & TIOCM_DTR) ? "1" : "0") +
+                " rts=" + ((now & TIOCM_RTS) ? "1" : "0"));
+            last = now;
+            ++seen;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    close(fd);
     return seen == wanted ? 0 : 1;
 }
 

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace testsupport {
@@ -21,13 +22,9 @@ PtyPair::PtyPair() {
     char name[128] = {};
     EXPECT_EQ(ptsname_r(master_, name, sizeof name), 0);
     slavePath_ = name;
-    keepSlave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(keepSlave_, 0);
+    // Set through the master, as termios requests on a master act on its slave; they stay
+    // while the master is open, across every open and close of the slave.
     termios t{};
-    if (keepSlave_ >= 0 && tcgetattr(keepSlave_, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(keepSlave_, TCSANOW, &t);
-    }
     if (tcgetattr(master_, &t) == 0) {
         cfmakeraw(&t);
         tcsetattr(master_, TCSANOW, &t);
@@ -35,7 +32,6 @@ PtyPair::PtyPair() {
 }
 
 PtyPair::~PtyPair() {
-    if (keepSlave_ >= 0) ::close(keepSlave_);
     if (master_ >= 0) ::close(master_);
 }
 
@@ -67,8 +63,14 @@ std::string PtyPair::receive(std::size_t count, int timeoutMs) const {
         char buf[4096];
         const std::size_t want = std::min(sizeof buf, count - out.size());
         const ssize_t n = ::read(master_, buf, want);
-        if (n > 0) out.append(buf, static_cast<std::size_t>(n));
-        else if (n == 0 || (errno != EINTR && errno != EAGAIN)) break;
+        if (n > 0) {
+            out.append(buf, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EIO) {
+            // No slave open now (the master hangs up until one is): poll would not wait.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            break;
+        }
     }
     return out;
 }

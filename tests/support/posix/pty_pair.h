@@ -8,7 +8,9 @@ namespace testsupport {
 
 class PtyPair {
 public:
-    PtyPair();  // raw mode on both ends; fails the test on error
+    // Raw mode on both ends; fails the test on error. The slave is left closed, as a serial
+    // port no program holds: the library refuses a tty another process has open.
+    PtyPair();
     ~PtyPair();
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
@@ -18,14 +20,14 @@ public:
 
     // Writes all of `bytes` to the master, waiting as needed.
     void send(const std::string& bytes) const;
-    // Reads exactly `count` bytes from the master, or fewer if `timeoutMs` passes first.
+    // Reads exactly `count` bytes from the master, or fewer if `timeoutMs` passes first; while
+    // no one has the slave open, nothing arrives.
     std::string receive(std::size_t count, int timeoutMs = 5000) const;
     // Closes the master: the slave side sees a hang-up.
     void hangUp();
 
 private:
     int master_ = -1;
-    int keepSlave_ = -1;  // keeps the slave configured while no one else has it open
     std::string slavePath_;
 };
 

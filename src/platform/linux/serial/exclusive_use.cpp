@@ -50,6 +50,14 @@ DWORD ExclusiveUse::Take(int fd) {
         ::flock(fd, LOCK_UN);
         return posix::WindowsErrorFromErrno(e);
     }
+    // A program that opened the tty without either (cat, a getty, ModemManager, screen) would
+    // share its input, each byte going to one reader or the other: a port in use, which
+    // Windows refuses. Looked for once the lock and the flag keep later opens out.
+    if (OpenElsewhere(fd)) {
+        if (!pty) ::ioctl(fd, TIOCNXCL);
+        ::flock(fd, LOCK_UN);
+        return ERROR_ACCESS_DENIED;
+    }
     // The open's owner (who would get its SIGIO, which the library never asks for) says which
     // process took it, for a later load of the library to tell (HeldThrough).
     ::fcntl(fd, F_SETOWN, ::getpid());

@@ -100,14 +100,19 @@ DWORD ChangeRtsToggle(int fd, bool toggle, const std::function<DWORD()>& then);
 // Whether a device number is a pseudo-terminal slave's.
 bool IsPseudoTerminalSlave(dev_t device);
 
+// Whether a process other than this one has the tty behind fd open, as far as /proc shows
+// this process: another user's processes only to a privileged one (CAP_SYS_PTRACE), and
+// nothing where /proc is not mounted.
+bool OpenElsewhere(int fd);
+
 // Exclusive use of a tty, as a Windows COM port gives it: it keeps every other open out for
 // as long as the holding process keeps its handle, and ends with that process however it
 // ends. Only the process that took it lets it go; a forked child that inherited the
 // descriptor never does.
 class ExclusiveUse {
 public:
-    // Takes it: ERROR_SUCCESS, ERROR_ACCESS_DENIED when another open holds the tty, or the
-    // code of the failure.
+    // Takes it: ERROR_SUCCESS, ERROR_ACCESS_DENIED when another open holds the tty (by the
+    // lock, by TIOCEXCL, or open in another process: OpenElsewhere), or the code of the failure.
     DWORD Take(int fd);
     // Lets go when this process took it; does nothing in any other (a forked child).
     void Release(int fd);
