@@ -27,7 +27,7 @@ cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
 echo "== Real drivers: the shipped library on Linux's own 8250, FTDI and CDC-ACM drivers in one QEMU guest"
-bash scripts/install-deps.sh qemu-system-x86 busybox-static cpio
+bash scripts/install-deps.sh qemu-system-x86 busybox-static cpio xz-utils
 ctest --preset drivers
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"

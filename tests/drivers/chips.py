@@ -307,8 +307,9 @@ class ChipPlug:
         wait_for_tty(self.guest, TTY)
 
 
-def refusals(guest, results, chip):
-    """What the driver does not carry out: refused with 87, the line (the chip's too) as it was."""
+def refusals(guest, results, chip, only="", kernel=""):
+    """What the driver does not carry out: refused with 87, the line (the chip's too) as it was;
+    with `only`, the rows whose names hold it, named as on `kernel`."""
     # (what, the settings, the XON and XOFF characters the line holds)
     refused = []
     if not chip.runs_1_5:
@@ -322,8 +323,9 @@ def refusals(guest, results, chip):
                         "^Q ^S"))
     if chip.rates_off:
         refused.append(("%d (the chip runs %d)" % chip.rates_off, "--baud %d" % chip.rates_off[0], "^Q ^S"))
-    for name, setting, chars in refused:
-        with results.case("%s: %s is refused with 87, the line and the chip left as they were" % (chip.name, name)):
+    for name, setting, chars in (row for row in refused if only in row[0]):
+        with results.case("%s%s: %s is refused with 87, the line and the chip left as they were"
+                          % (chip.name, kernel, name)):
             guest.run("stty -F %s start %s stop %s" % ((PATH,) + tuple(chars.split())))
             first = Hold(guest, PATH, "--baud 9600 --data 7 --parity even --stop 1 --rtscts off --xonxoff off")
             first.close()
@@ -345,9 +347,9 @@ def refusals(guest, results, chip):
                 check(chip.rates_off[1] not in ran, "the chip ran %s meanwhile" % ran)
 
 
-    if not chip.flow or chip.xon_only_dc1_dc3:
-        with results.case("%s: XON/XOFF and RTS/CTS a program set are kept by an open that marks only the rate"
-                          % chip.name):
+    kept = "XON/XOFF and RTS/CTS a program set are kept by an open that marks only the rate"
+    if (not chip.flow or chip.xon_only_dc1_dc3) and only in kept:
+        with results.case("%s%s: %s" % (chip.name, kernel, kept)):
             guest.run("stty -F %s raw ixon crtscts" % PATH)
             hold = Hold(guest, PATH, "--baud 9600")
             hold.close()
@@ -390,3 +392,17 @@ def pl2303_ta(guest, results):
 
 def pl2303_g(guest, results):
     run_chip(guest, results, CHIPS[3])
+
+
+def ch341_later_kernel(guest, results):
+    """The CH340 on a later kernel than the stage's first (Debian's 6.12), whose ch341 still
+    writes no flow register for CRTSCTS: RTS/CTS refused there too."""
+    chip = CHIPS[1]
+    plug(guest, chip)
+    try:
+        guest.run(command(chip, "flush"))
+        status, release = guest.run("uname -r")
+        refusals(guest, results, chip, "RTS/CTS", " on " + release.strip())
+    finally:
+        guest.resync()
+        unplug(guest, chip)

@@ -25,28 +25,29 @@ def _run(args, cwd=None):
     return done.stdout
 
 
-def kernel_package():
-    """The versioned image package that linux-image-amd64 stands for. A machine whose package
-    lists were never fetched (every package of the stage already there) fetches them first."""
+def kernel_package(meta):
+    """The versioned image package that `meta` (linux-image-amd64) stands for. A machine whose
+    package lists were never fetched (every package of the stage already there) fetches them first."""
     for attempt in range(2):
-        done = subprocess.run(["apt-cache", "depends", "linux-image-amd64"], capture_output=True, text=True)
+        done = subprocess.run(["apt-cache", "depends", meta], capture_output=True, text=True)
         found = re.search(r"Depends: (linux-image-[0-9][^\s]*)", done.stdout)
         if found:
             return found.group(1)
         if attempt == 0 and os.geteuid() == 0:
             _run(["apt-get", "update", "-q"])
-    raise PrepareError("apt-cache names no kernel image behind linux-image-amd64 (apt-get update as root?)")
+    raise PrepareError("apt-cache names no kernel image behind %s (apt-get update as root?)" % meta)
 
 
-def prepare_kernel(cache):
-    """The kernel image and its module folder under `cache`, fetched when missing."""
+def prepare_kernel(cache, meta="linux-image-amd64"):
+    """The kernel image of `meta` and its module folder under `cache`, fetched when missing.
+    Compressed modules (6.12's are .ko.xz) are kept uncompressed: busybox's insmod takes .ko."""
     kernel = os.path.join(cache, "vmlinuz")
     modules = os.path.join(cache, "modules")
     if os.path.exists(kernel) and all(os.path.exists(os.path.join(modules, m + ".ko")) for m in MODULES):
         return kernel, modules
     os.makedirs(cache, exist_ok=True)
     with tempfile.TemporaryDirectory(dir=cache) as work:
-        _run(["apt-get", "download", kernel_package()], cwd=work)
+        _run(["apt-get", "download", kernel_package(meta)], cwd=work)
         deb = next(f for f in os.listdir(work) if f.endswith(".deb"))
         tree = os.path.join(work, "tree")
         _run(["dpkg-deb", "-x", deb, tree], cwd=work)
@@ -57,6 +58,9 @@ def prepare_kernel(cache):
                     shutil.copy(os.path.join(root, f), kernel + ".part")
                 elif f.endswith(".ko") and f[:-3] in MODULES:
                     shutil.copy(os.path.join(root, f), os.path.join(modules, f))
+                elif f.endswith(".ko.xz") and f[:-6] in MODULES:
+                    with open(os.path.join(modules, f[:-3]), "wb") as out:
+                        subprocess.run(["xz", "-dc", os.path.join(root, f)], stdout=out, check=True)
         if not os.path.exists(kernel + ".part"):
             raise PrepareError("the kernel package holds no boot/vmlinuz-*")
         os.rename(kernel + ".part", kernel)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The real-driver stage: boots one QEMU guest on Debian's kernel and runs every scenario in
-that boot against the kernel's own 8250, FTDI and CDC-ACM drivers; the far ends of the UART
+that boot against the kernel's own 8250, FTDI, CDC-ACM and USB-serial chips' drivers (then a
+second guest on a later kernel for what turns on its release); the far ends of the UART
 and FTDI lines are pty masters held here, the CDC-ACM device's the USB gadget's tty in the guest. Prints "N passed, N failed"; exits 77 (skipped) only when QEMU cannot run."""
 
 import argparse
@@ -30,6 +31,11 @@ SCENARIOS = [scenarios.guest_setup, scenarios.discovery, scenarios.untouched, cd
              cdc_acm.acm_unplugging, scenarios.ftdi_unplugging, scenarios.ftdi_waited_for,
              chips.cp210x, chips.ch341, chips.pl2303_ta, chips.pl2303_g]
 
+# A second boot on a later kernel (Debian's 6.12), for what turns on the kernel's release: its
+# ch341 still writes no flow register for CRTSCTS.
+LATER_KERNEL = "linux-image-6.12-amd64"
+LATER_SCENARIOS = [scenarios.guest_setup, chips.ch341_later_kernel]
+
 SKIP = 77
 
 
@@ -44,6 +50,24 @@ def qemu_usable():
     if done.returncode != 0:
         return "qemu-system-x86_64 does not start: " + (done.stderr.strip() or "status %d" % done.returncode)
     return None
+
+
+def boot_and_run(work, meta, init, programs, scenario_list, results, only):
+    """One guest on the kernel `meta` stands for, the scenarios run in it."""
+    os.makedirs(work, exist_ok=True)
+    start = time.monotonic()
+    kernel, modules = guest_image.prepare_kernel(os.path.join(work, "kernel"), meta)
+    initramfs = guest_image.build_initramfs(os.path.join(work, "initramfs.cpio"), init, modules, programs)
+    print("guest on %s prepared in %.1f s" % (meta, time.monotonic() - start), flush=True)
+    guest = machine.Machine(work, kernel, initramfs)
+    try:
+        print("guest up in %.1f s" % guest.boot(90), flush=True)
+        scenarios.run_all(guest, results, scenario_list, only)
+    except machine.GuestError:
+        results.failed.append("the guest on " + meta)
+        traceback.print_exc()
+    finally:
+        guest.stop()
 
 
 def main():
@@ -61,23 +85,14 @@ def main():
         print("SKIPPED: " + why)
         return SKIP
 
-    os.makedirs(args.work, exist_ok=True)
     start = time.monotonic()
-    kernel, modules = guest_image.prepare_kernel(os.path.join(args.work, "kernel"))
-    initramfs = guest_image.build_initramfs(os.path.join(args.work, "initramfs.cpio"), args.init, modules,
-                                            [args.qev_uart, args.probe, args.chip])
-    print("guest prepared in %.1f s" % (time.monotonic() - start), flush=True)
-
-    guest = machine.Machine(args.work, kernel, initramfs)
     results = scenarios.Results()
-    try:
-        print("guest up in %.1f s" % guest.boot(90), flush=True)
-        scenarios.run_all(guest, results, SCENARIOS, args.only)
-    except machine.GuestError:
-        results.failed.append("the guest")
-        traceback.print_exc()
-    finally:
-        guest.stop()
+    programs = [args.qev_uart, args.probe, args.chip]
+    for work, meta, scenario_list in ((args.work, "linux-image-amd64", SCENARIOS),
+                                      (os.path.join(args.work, "later"), LATER_KERNEL, LATER_SCENARIOS)):
+        if args.only and not any(args.only in s.__module__ + "." + s.__name__ for s in scenario_list[1:]):
+            continue
+        boot_and_run(work, meta, args.init, programs, scenario_list, results, args.only)
     print("logs: %s" % args.work)
     print("%d passed, %d failed (%.0f s)" % (len(results.passed), len(results.failed), time.monotonic() - start))
     for name in results.failed:
