@@ -2,6 +2,7 @@
 // reads of them: node paths, order, and the device chain the container id comes from.
 #include "platform/linux/devices/sysfs_scan.h"
 #include "platform/linux/devices/device_chain.h"
+#include "posix/child_process.h"
 #include "posix/sysfs_tree.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -169,7 +174,9 @@ TEST(SysfsScan, DevNameDecidesTheNodePath) {
 }
 
 // Each case damages one port's entry of a tree that also holds a good port ttyS0.
-TEST(SysfsScan, DamagedEntriesAreLeftOutAndNothingBreaks) {
+// Every case of the table on a tree as the scan finds it: `Listed` gives the entries' names
+// for a tree, however it is reached.
+void CheckDamagedEntries(const std::function<std::vector<std::string>(const SysfsTree&)>& listed) {
     const std::string usb = "sys/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/ttyUSB0";
     const std::string entry = usb + "/tty/ttyUSB0";
     struct Case {
@@ -193,6 +200,12 @@ TEST(SysfsScan, DamagedEntriesAreLeftOutAndNothingBreaks) {
          [&](SysfsTree& t) {
              t.remove(entry + "/uevent");
              t.makeDirectory(entry + "/uevent");
+         },
+         false},
+        {"uevent is a FIFO",
+         [&](SysfsTree& t) {  // opened at all, a FIFO without a writer would block a plain open
+             t.remove(entry + "/uevent");
+             ASSERT_EQ(::mkfifo(t.path(entry + "/uevent").c_str(), 0644), 0);
          },
          false},
         {"uevent is a symlink",
@@ -277,8 +290,32 @@ TEST(SysfsScan, DamagedEntriesAreLeftOutAndNothingBreaks) {
         c.damage(tree);
         const std::vector<std::string> expected =
             c.listed ? std::vector<std::string>{"ttyS0", "ttyUSB0"} : std::vector<std::string>{"ttyS0"};
-        EXPECT_EQ(ScannedNames(tree), expected) << c.what;
+        EXPECT_EQ(listed(tree), expected) << c.what;
     }
+}
+
+TEST(SysfsScan, DamagedEntriesAreLeftOutAndNothingBreaks) { CheckDamagedEntries(ScannedNames); }
+
+// On a mount without devices (as a machine mounts /sys) attributes are opened at once, without
+// the look before the open: the same entries are left out, and nothing blocks.
+TEST(SysfsScan, DamagedEntriesAreLeftOutOnAMountWithoutDevices) {
+    if (const std::optional<std::string> why = testsupport::PrivateSystemUnavailable()) GTEST_SKIP() << *why;
+    CheckDamagedEntries([](const SysfsTree& tree) {
+        const testsupport::ChildRun run = testsupport::RunChild(testsupport::ChildConsole::Redirected, [&] {
+            const std::string sys = tree.sysRoot();
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(sys.c_str(), sys.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount(nullptr, sys.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_NODEV, nullptr) != 0)
+                return 10;
+            const std::string names = Joined(ScannedNames(tree));
+            return ::write(STDOUT_FILENO, names.data(), names.size()) == static_cast<ssize_t>(names.size()) ? 0 : 11;
+        });
+        if (run.exitCode != 0) return std::vector<std::string>{"(child: " + std::to_string(run.exitCode) + ")"};
+        std::vector<std::string> names;
+        for (std::size_t from = 0, end; (end = run.output.find(';', from)) != std::string::npos; from = end + 1)
+            names.push_back(run.output.substr(from, end - from));
+        return names;
+    });
 }
 
 TEST(SysfsScan, MissingRootsGiveNoPorts) {

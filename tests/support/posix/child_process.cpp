@@ -119,7 +119,9 @@ bool EnterPrivateDevices(const SysfsTree& tree) {
 
 bool EnterPrivateSystem(const SysfsTree& tree) {
     if (!EnterPrivateDevices(tree)) return false;
+    // The tree's /sys without devices, as a machine mounts its sysfs.
     return ::mount(tree.sysRoot().c_str(), "/sys", nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+           ::mount(nullptr, "/sys", nullptr, MS_REMOUNT | MS_BIND | MS_NODEV | MS_NOSUID | MS_NOEXEC, nullptr) == 0 &&
            ::mount(tree.devRoot().c_str(), "/dev", nullptr, MS_BIND | MS_REC, nullptr) == 0;
 }
 

@@ -28,9 +28,9 @@ ChildRun RunChild(ChildConsole console, const std::function<int()>& body, int ti
 // Why a private mount namespace cannot be made here (not root, no unshare), or nothing.
 std::optional<std::string> PrivateSystemUnavailable();
 
-// For a child only: a private mount namespace in which /sys is the tree's sys root and /dev
-// holds null, tty, ptmx and pts (so pseudo-terminal slaves still resolve) plus the tree's
-// nodes. Nothing else of the machine's /sys or /dev, its serial ports included, is visible.
+// For a child only: a private mount namespace in which /sys is the tree's sys root (mounted
+// without devices, as a machine mounts its sysfs) and /dev holds null, tty, ptmx and pts (so
+// pseudo-terminal slaves still resolve) plus the tree's nodes. Nothing else of the machine's /sys or /dev, its serial ports included, is visible.
 bool EnterPrivateSystem(const SysfsTree& tree);
 // The same with only the tree's /dev: the machine's own /sys, and no real device node to open.
 bool EnterPrivateDev(const SysfsTree& tree);

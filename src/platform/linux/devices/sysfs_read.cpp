@@ -8,6 +8,7 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 
 namespace linux_os {
@@ -23,9 +24,11 @@ void FailIfOutOfMemory(int error) {
     if (error == ENOMEM || error == ENOBUFS) throw LookupFailed(error);
 }
 
-bool IsSysfs(int fd) {
+// A sysfs holds no device nodes, and a mount without devices opens none: there an open
+// reaches nothing that could act on being opened.
+bool OpensNoDevice(int fd) {
     struct statfs fs {};
-    return ::fstatfs(fd, &fs) == 0 && fs.f_type == SYSFS_MAGIC;
+    return ::fstatfs(fd, &fs) == 0 && (fs.f_type == SYSFS_MAGIC || (fs.f_flags & ST_NODEV) != 0);
 }
 
 // openat(2) that fails with EXDEV rather than leave the mount of `dir` on the way.
@@ -42,9 +45,11 @@ bool LeftMountOrUnsupported(int error) {
     return error == EXDEV || error == ENOSYS || error == EPERM || error == EINVAL || error == E2BIG;
 }
 
-ssize_t ReadSome(int fd, char* into, std::size_t size) {
+// pread(2) rather than read(2): a FIFO or a socket refuses it (ESPIPE), so only a file
+// answers, whatever an open at once reached.
+ssize_t ReadSome(int fd, char* into, std::size_t size, std::size_t at) {
     while (true) {
-        const ssize_t n = ::read(fd, into, size);
+        const ssize_t n = ::pread(fd, into, size, static_cast<off_t>(at));
         if (n >= 0 || errno != EINTR) return n;
     }
 }
@@ -109,17 +114,17 @@ std::optional<SysfsDir> SysfsDir::OpenToLookIn(const char* path) {
     return SysfsDir(std::move(fd), Mount::Unknown);
 }
 
-bool SysfsDir::InSysfs() const {
-    if (mount_ == Mount::Unknown) mount_ = IsSysfs(fd_.Get()) ? Mount::Sysfs : Mount::Other;
-    return mount_ == Mount::Sysfs;
+bool SysfsDir::OpensAtOnce() const {
+    if (mount_ == Mount::Unknown) mount_ = OpensNoDevice(fd_.Get()) ? Mount::NoDevices : Mount::Other;
+    return mount_ == Mount::NoDevices;
 }
 
 std::optional<SysfsDir> SysfsDir::Enter(const char* name) const {
     constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    // A directory entered without leaving a sysfs mount is in that sysfs too.
-    if (InSysfs()) {
+    // A directory entered without leaving its mount is in that mount too.
+    if (OpensAtOnce()) {
         posix::UniqueFd fd(OpenWithinMount(fd_.Get(), name, kFlags));
-        if (fd.Valid()) return SysfsDir(std::move(fd), Mount::Sysfs);
+        if (fd.Valid()) return SysfsDir(std::move(fd), Mount::NoDevices);
         if (!LeftMountOrUnsupported(errno)) {
             FailUnlessNotThere(errno);
             return std::nullopt;
@@ -135,9 +140,9 @@ std::optional<SysfsDir> SysfsDir::Enter(const char* name) const {
 
 std::optional<std::string_view> SysfsDir::ReadAttribute(const char* name, AttributeBuffer& out) const {
     posix::UniqueFd fd;
-    if (InSysfs()) {
-        // What the open can reach is a file or a directory of the same sysfs; a directory
-        // fails the read below, as nothing but a regular file can be read.
+    if (OpensAtOnce()) {
+        // What the open can reach is in the same mount, which opens no device; a directory,
+        // a FIFO or a socket fails the read below, as nothing but a file can be read.
         fd = posix::UniqueFd(OpenWithinMount(fd_.Get(), name, kAttributeFlags));
         if (!fd.Valid() && !LeftMountOrUnsupported(errno)) {
             FailUnlessNotThere(errno);
@@ -161,7 +166,7 @@ std::optional<std::string_view> SysfsDir::ReadAttribute(const char* name, Attrib
 
     // A regular file gives less than asked only at its end: sysfs hands an attribute over
     // whole in the first read, so the read that would give nothing is spared.
-    const ssize_t n = ReadSome(fd.Get(), out.page, sizeof out.page);
+    const ssize_t n = ReadSome(fd.Get(), out.page, sizeof out.page, 0);
     if (n < 0) {
         FailIfOutOfMemory(errno);
         return std::nullopt;
@@ -170,7 +175,7 @@ std::optional<std::string_view> SysfsDir::ReadAttribute(const char* name, Attrib
     out.rest.assign(out.page, sizeof out.page);
     char chunk[4096];
     while (true) {
-        const ssize_t more = ReadSome(fd.Get(), chunk, sizeof chunk);
+        const ssize_t more = ReadSome(fd.Get(), chunk, sizeof chunk, out.rest.size());
         if (more < 0) {
             FailIfOutOfMemory(errno);
             return std::nullopt;

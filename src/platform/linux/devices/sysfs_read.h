@@ -64,9 +64,10 @@ public:
     static std::optional<std::string_view> LinkTargetOf(const char* path, SysfsPath& out);
 
     // The content of the regular file `name` (relative to this directory); nothing when it is
-    // missing, unreadable, not a regular file or larger than 64 KiB. Within the mount of a
-    // sysfs (the kernel's /sys) the file is opened at once: sysfs holds no device nodes and no
-    // FIFOs. Anywhere else it is opened only once it is known to be a regular file.
+    // missing, unreadable, not a regular file or larger than 64 KiB. Within a mount that opens
+    // no device (a sysfs, as the kernel's /sys, or a mount without devices) the file is opened
+    // at once and read with pread, which only a file answers: an open, a read and a close.
+    // Anywhere else it is opened only once it is known to be a regular file.
     std::optional<std::string_view> ReadAttribute(const char* name, AttributeBuffer& out) const;
 
     // The target of the symlink `name` as written; nothing when it is not a symlink (errno
@@ -99,13 +100,14 @@ public:
     }
 
 private:
-    enum class Mount { Unknown, Sysfs, Other };
+    enum class Mount { Unknown, NoDevices, Other };
     SysfsDir(posix::UniqueFd fd, Mount mount) : fd_(std::move(fd)), mount_(mount) {}
-    // Asked of the kernel once, when first needed.
-    bool InSysfs() const;
+    // Asked of the kernel once, when first needed; a directory entered inherits the answer.
+    bool OpensAtOnce() const;
 
     posix::UniqueFd fd_;
-    mutable Mount mount_;  // Sysfs: a directory of a sysfs, reached without leaving that mount
+    // NoDevices: a directory of a sysfs or of a mount without devices, reached without leaving it
+    mutable Mount mount_;
 };
 
 // Whether the calling user, by its effective ids, may open `path` for reading and writing.
