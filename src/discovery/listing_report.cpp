@@ -18,21 +18,31 @@ constexpr std::size_t kBlockUnits = 512;
 
 void ListSerialPorts(PortTable& table, std::int32_t* status) {
     *status = 1;
-    // Every block is formatted into this one string, so that a port costs no text of its own.
+    // The blocks are one report, converted and written at once; what a failure cuts short
+    // is printed before the failure goes on.
+    WString report;
     WString block;
     block.reserve(kBlockUnits);
-    const bool found = WalkSerialInterfaces(FailurePolicy::Print, [&table, &block](const WString& path) {
-        const WString portName = GetPortName(path);
-        const bool restricted = IsRestricted(path);
-        const bool inSystemContainer = IsInSystemContainer(path);
-        const bool uwpAccessible = IsUwpAccessible(inSystemContainer, restricted);
-        table.Append(path);
-        messages::PrintWideChecked(
-            block,
-            QEV_W("%s\n    PortName: %s\n    In System Container: %s\n    Restricted: %s\n    UWP Accessible: %s\n\n"),
-            {path.c_str(), portName.empty() ? QEV_W("(not set)") : portName.c_str(), YesNo(inSystemContainer),
-             YesNo(restricted), YesNo(uwpAccessible)});
-    });
+    bool found = false;
+    try {
+        found = WalkSerialInterfaces(FailurePolicy::Print, [&table, &report, &block](const WString& path) {
+            const WString portName = GetPortName(path);
+            const bool restricted = IsRestricted(path);
+            const bool inSystemContainer = IsInSystemContainer(path);
+            const bool uwpAccessible = IsUwpAccessible(inSystemContainer, restricted);
+            table.Append(path);
+            messages::AppendWide(
+                report, block,
+                QEV_W("%s\n    PortName: %s\n    In System Container: %s\n    Restricted: %s\n    UWP Accessible: "
+                      "%s\n\n"),
+                {path.c_str(), portName.empty() ? QEV_W("(not set)") : portName.c_str(), YesNo(inSystemContainer),
+                 YesNo(restricted), YesNo(uwpAccessible)});
+        });
+    } catch (...) {
+        messages::PrintReportChecked(report);
+        throw;
+    }
+    messages::PrintReportChecked(report);
     if (found) *status = 0;
 }
 

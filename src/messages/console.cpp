@@ -12,11 +12,17 @@ void PrintWide(const WCHAR* format, std::initializer_list<FormatArg> args) {
 
 void PrintWideChecked(const WCHAR* format, std::initializer_list<FormatArg> args) {
     WString text;
-    PrintWideChecked(text, format, args);
+    if (FormatText(format, args, text)) platform::ConsoleWriteWideChecked(text);
 }
 
-void PrintWideChecked(WString& text, const WCHAR* format, std::initializer_list<FormatArg> args) {
-    if (FormatText(format, args, text)) platform::ConsoleWriteWideChecked(text);
+bool AppendWide(WString& report, WString& block, const WCHAR* format, std::initializer_list<FormatArg> args) {
+    if (!FormatText(format, args, block)) return false;
+    report += block;
+    return true;
+}
+
+void PrintReportChecked(const WString& report) {
+    if (!report.empty()) platform::ConsoleWriteWideChecked(report);
 }
 
 void PrintNarrow(const char* format, std::initializer_list<FormatArg> args) {

@@ -11,9 +11,12 @@ namespace messages {
 // Formatted lines carry their own line breaks; the writers add none and do not flush.
 void PrintWide(const WCHAR* format, std::initializer_list<qev_uart::FormatArg> args = {});
 void PrintWideChecked(const WCHAR* format, std::initializer_list<qev_uart::FormatArg> args = {});
-// The same, formatted into `text`: a caller printing a run of lines keeps one string for all
-// of them, so that a line allocates only when it is longer than every line before it.
-void PrintWideChecked(WString& text, const WCHAR* format, std::initializer_list<qev_uart::FormatArg> args);
+// A run of blocks printed as one piece: each formatted into `block` and added to `report`
+// (false, `report` as it was, when the format fails), then the report printed once by
+// PrintReportChecked. The caller keeps both strings, so that a block allocates only when it
+// is longer than every block before it.
+bool AppendWide(WString& report, WString& block, const WCHAR* format, std::initializer_list<qev_uart::FormatArg> args);
+void PrintReportChecked(const WString& report);
 void PrintNarrow(const char* format, std::initializer_list<qev_uart::FormatArg> args = {});
 
 // Text pieces as they are and numbers in unsigned decimal, then a newline and a flush.

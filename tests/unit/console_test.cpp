@@ -35,12 +35,17 @@ TEST(ConsoleWriters, StreamLineNumbersAreDecimalAndPiecesKeepTheirLineBreaks) {
     EXPECT_EQ(os.console[0].text, "Failed to get device interface list.\nlength = 0, cr = 26\n");
 }
 
-TEST(ConsoleWriters, ALineFormattedIntoAKeptStringCarriesNothingOfTheLongerLineBefore) {
-    testsupport::Reset();
-    WString kept;
-    messages::PrintWideChecked(kept, QEV_W("%s\n    PortName: %s\n"), {QEV_W("/dev/ttyUSB1024"), QEV_W("ttyUSB1024")});
-    messages::PrintWideChecked(kept, QEV_W("%s\n"), {QEV_W("/dev/ttyS0")});
-    EXPECT_EQ(testsupport::Stdout(), "/dev/ttyUSB1024\n    PortName: ttyUSB1024\n/dev/ttyS0\n");
+TEST(ConsoleWriters, AReportIsOneWriteAndABlockCarriesNothingOfTheLongerBlockBefore) {
+    testsupport::State& os = testsupport::Reset();
+    WString report, block;
+    messages::PrintReportChecked(report);  // nothing to print: no write
+    EXPECT_TRUE(messages::AppendWide(report, block, QEV_W("%s\n    PortName: %s\n"),
+                                     {QEV_W("/dev/ttyUSB1024"), QEV_W("ttyUSB1024")}));
+    EXPECT_TRUE(messages::AppendWide(report, block, QEV_W("%s\n"), {QEV_W("/dev/ttyS0")}));
+    messages::PrintReportChecked(report);
+    ASSERT_EQ(os.console.size(), 1u);
+    EXPECT_EQ(os.console[0].writer, Writer::WideChecked);
+    EXPECT_EQ(os.console[0].text, "/dev/ttyUSB1024\n    PortName: ttyUSB1024\n/dev/ttyS0\n");
 }
 
 }  // namespace

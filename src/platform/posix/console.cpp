@@ -49,12 +49,11 @@ void WriteText(std::basic_string_view<WCHAR> text) {
         std::fputws(posix::Utf16ToWide(text).c_str(), stdout);
         return;
     }
-    // A listing's blocks and the library's lines fit the stack; longer texts take the heap.
+    // Converted in one pass: the library's lines into the stack (a unit gives 3 bytes at
+    // most), a listing's report onto the heap.
     char stack[1024];
-    const std::size_t length = *posix::Utf16ToUtf8Length(text, false);
-    if (length <= sizeof stack) {
-        posix::Utf16ToUtf8(text, stack);
-        WriteBytes(std::string_view(stack, length));
+    if (text.size() <= sizeof stack / 3) {
+        WriteBytes(std::string_view(stack, posix::Utf16ToUtf8(text, stack)));
         return;
     }
     std::string bytes;

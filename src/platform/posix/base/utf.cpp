@@ -156,9 +156,10 @@ void Utf8ToUtf16(std::string_view in, WCHAR* out) {
     Utf8ToUtf16Into(in, false, into);
 }
 
-void Utf16ToUtf8(std::basic_string_view<WCHAR> in, char* out) {
+std::size_t Utf16ToUtf8(std::basic_string_view<WCHAR> in, char* out) {
     Into<char> into{out};
     Utf16ToUtf8Into(in, false, into);
+    return static_cast<std::size_t>(into.next - out);
 }
 
 std::wstring Utf16ToWide(std::basic_string_view<WCHAR> in) {
