@@ -56,8 +56,8 @@ void WriteText(std::basic_string_view<WCHAR> text) {
         WriteBytes(std::string_view(stack, posix::Utf16ToUtf8(text, stack)));
         return;
     }
-    std::string bytes;
-    posix::Utf16ToUtf8(text, false, bytes);
+    std::string bytes(text.size() * 3, '\0');
+    bytes.resize(posix::Utf16ToUtf8(text, bytes.data()));
     WriteBytes(bytes);
 }
 
