@@ -1,5 +1,5 @@
 """The scenarios on the USB-serial chips most adapters carry, each run by its own kernel driver:
-cp210x, ch341 and pl2303 (two chip types). Each chip is qev-chip in the guest on FunctionFS,
+cp210x, ch341 and pl2303 (three chip types). Each chip is qev-chip in the guest on FunctionFS,
 bound in turn to dummy_hcd's second UDC as ttyUSB1; it writes the line as the chip holds it
 to /tmp/CHIP.state, so each scenario checks what the chip runs, not only what the driver says."""
 
@@ -19,18 +19,21 @@ PORTS = scenarios.PORTS + [PATH]
 scenarios.NUMBER[PATH] = len(PORTS)
 UDC = "dummy_udc.1"
 
-Chip = collections.namedtuple("Chip", "name driver vid pid serial product runs_1_5 flow xon_only_dc1_dc3 rates_off full")
+Chip = collections.namedtuple("Chip", "name driver vid pid serial product runs_1_5 rtscts xonxoff rates_off full")
 # What each driver carries out, as the chip shows it: 1.5 stop bits (cp210x sends 2 for any
-# CSTOPB, ch341 writes its LCR with 2), RTS/CTS and XON/XOFF (the chip's own flow control: the
-# 6.1 ch341 sends its chip none of either), whether the chip's XON/XOFF is switched on only
-# with DC1/DC3 and without RTS/CTS (pl2303; cp210x sends any characters and runs both), and a
-# rate the chip runs more than 3% off with what it runs instead, where there is one. The PL2303G differs from the TA in its requests,
-# its rates and its flow register only: it runs the scenarios on those (not `full`).
+# CSTOPB, ch341 writes its LCR with 2), RTS/CTS (the chip's own: the 6.1 ch341 sends its chip
+# none), XON/XOFF (the chip's: "any" characters and with RTS/CTS on too on cp210x, "dc1-dc3"
+# alone and without RTS/CTS on pl2303, "none" on ch341 and on a PL2303H, which pl2303 never
+# switches on), and a rate the chip runs more than 3% off with what it runs instead, where
+# there is one. The PL2303G differs from the TA in its requests, its rates and its flow
+# register only, the H in its type: they run the scenarios on those (not `full`).
 CHIPS = [
-    Chip("cp2102", "cp210x", "10c4", "ea60", "QEV-CP-0001", "QEV CP2102", False, True, False, (31250, 38400), True),
-    Chip("ch340", "ch341-uart", "1a86", "7523", "QEV-CH-0001", "QEV CH340", False, False, False, (2500000, 2000000), True),
-    Chip("pl2303ta", "pl2303", "067b", "2303", "QEV-PL-0001", "QEV PL2303TA", True, True, True, None, True),
-    Chip("pl2303g", "pl2303", "067b", "23d3", "QEV-PG-0001", "QEV PL2303G", True, True, True, None, False),
+    Chip("cp2102", "cp210x", "10c4", "ea60", "QEV-CP-0001", "QEV CP2102", False, True, "any", (31250, 38400), True),
+    Chip("ch340", "ch341-uart", "1a86", "7523", "QEV-CH-0001", "QEV CH340", False, False, "none", (2500000, 2000000),
+         True),
+    Chip("pl2303ta", "pl2303", "067b", "2303", "QEV-PL-0001", "QEV PL2303TA", True, True, "dc1-dc3", None, True),
+    Chip("pl2303g", "pl2303", "067b", "23d3", "QEV-PG-0001", "QEV PL2303G", True, True, "dc1-dc3", None, False),
+    Chip("pl2303h", "pl2303", "067b", "2303", "QEV-PH-0001", "QEV PL2303H", True, True, "none", None, False),
 ]
 
 # Every byte size, parity and stop-bit setting, each at a rate every chip runs within 1%.
@@ -180,7 +183,7 @@ def held_then_sent(guest, hold, chip, hold_command, release_command, count):
 
 
 def flow_control(guest, results, chip):
-    if not chip.flow:
+    if not chip.rtscts:
         return
     with results.case("%s RTS/CTS run by the chip: CTS low holds a 2048-byte write, CTS high sends it all" % chip.name):
         hold = Hold(guest, PATH, "--baud 115200 --xonxoff off --rtscts on")
@@ -191,6 +194,8 @@ def flow_control(guest, results, chip):
         check(hold.state["crtscts"] == "1" and line["rtscts"] == "1", "driver %s, chip %s" % (hold.state, line))
         check(pending and not early, "the write went on while CTS was low")
         check(wrote == "WROTE" and got == "@@FAR-GOT 2048 exact", "%s, %s" % (wrote, got))
+    if chip.xonxoff == "none":
+        return
     with results.case("%s XON/XOFF run by the chip: the far end's XOFF holds a 2048-byte write, XON sends it all"
                       % chip.name):
         hold = Hold(guest, PATH, "--baud 115200 --rtscts off --xonxoff on")
@@ -202,7 +207,7 @@ def flow_control(guest, results, chip):
         check(hold.state["ixon"] == "1" and line["xonxoff"] == "1", "driver %s, chip %s" % (hold.state, line))
         check(pending and not early, "the write went on after XOFF")
         check(wrote == "WROTE" and got == "@@FAR-GOT 2048 exact", "%s, %s" % (wrote, got))
-    if not chip.xon_only_dc1_dc3:
+    if chip.xonxoff == "any":
         with results.case("%s XON/XOFF with ^A and ^B as XON and XOFF, together with RTS/CTS: ^B holds a write, ^A "
                           "sends it all" % chip.name):
             guest.run("stty -F %s start ^A stop ^B" % PATH)
@@ -314,10 +319,11 @@ def refusals(guest, results, chip, only="", kernel=""):
     refused = []
     if not chip.runs_1_5:
         refused.append(("1.5 stop bits (the driver sends 2)", "--data 5 --parity none --stop 1.5", "^Q ^S"))
-    if not chip.flow:
+    if not chip.rtscts:
         refused.append(("RTS/CTS (the driver sends the chip nothing)", "--rtscts on", "^Q ^S"))
+    if chip.xonxoff == "none":
         refused.append(("XON/XOFF (nothing holds the output on XOFF)", "--xonxoff on", "^Q ^S"))
-    if chip.xon_only_dc1_dc3:
+    if chip.xonxoff == "dc1-dc3":
         refused.append(("XON/XOFF with ^A and ^B (the chip's is DC1/DC3 alone)", "--rtscts off --xonxoff on", "^A ^B"))
         refused.append(("XON/XOFF with RTS/CTS (the driver switches RTS/CTS on alone)", "--rtscts on --xonxoff on",
                         "^Q ^S"))
@@ -348,7 +354,7 @@ def refusals(guest, results, chip, only="", kernel=""):
 
 
     kept = "XON/XOFF and RTS/CTS a program set are kept by an open that marks only the rate"
-    if (not chip.flow or chip.xon_only_dc1_dc3) and only in kept:
+    if (not chip.rtscts or chip.xonxoff != "any") and only in kept:
         with results.case("%s%s: %s" % (chip.name, kernel, kept)):
             guest.run("stty -F %s raw ixon crtscts" % PATH)
             hold = Hold(guest, PATH, "--baud 9600")
@@ -392,6 +398,10 @@ def pl2303_ta(guest, results):
 
 def pl2303_g(guest, results):
     run_chip(guest, results, CHIPS[3])
+
+
+def pl2303_h(guest, results):
+    run_chip(guest, results, CHIPS[4])
 
 
 def ch341_later_kernel(guest, results):

@@ -29,7 +29,7 @@ SCENARIOS = [scenarios.guest_setup, scenarios.discovery, scenarios.untouched, cd
              scenarios.qev_uart_commands,
              cdc_acm.framing, cdc_acm.modem_lines, cdc_acm.refusals, cdc_acm.data_both_ways, cdc_acm.held_writes,
              cdc_acm.acm_unplugging, scenarios.ftdi_unplugging, scenarios.ftdi_waited_for,
-             chips.cp210x, chips.ch341, chips.pl2303_ta, chips.pl2303_g]
+             chips.cp210x, chips.ch341, chips.pl2303_ta, chips.pl2303_g, chips.pl2303_h]
 
 # A second boot on a later kernel (Debian's 6.12), for what turns on the kernel's release: its
 # ch341 still writes no flow register for CRTSCTS.

@@ -7,7 +7,7 @@
 // of words, and every request is added to STATE.log, so that a scenario checks the line as the
 // chip runs it. The far end's commands come on STATE.ctl (see commands).
 //
-//   qev-chip cp2102|ch340|pl2303ta|pl2303g FFS-DIR STATE FARLINK
+//   qev-chip cp2102|ch340|pl2303ta|pl2303g|pl2303h FFS-DIR STATE FARLINK
 #define _GNU_SOURCE
 #include <endian.h>
 #include <errno.h>
@@ -25,7 +25,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-enum chip { CP2102, CH340, PL2303TA, PL2303G };
+enum chip { CP2102, CH340, PL2303TA, PL2303G, PL2303H };
 
 static enum chip g_chip;
 static const char* g_state_path;
@@ -197,8 +197,8 @@ static void pl2303_flow(uint8_t value) {
     if (g_chip == PL2303G) {  // register 0x0a, mask 0x1c
         g.rtscts = (value & 0x1c) == 0x18;
         g.xonxoff = (value & 0x1c) == 0x0c;
-    } else {  // register 0, mask 0xf0
-        g.rtscts = (value & 0xf0) == 0x60;
+    } else {  // register 0, mask 0xf0; the H's RTS/CTS is 0x40
+        g.rtscts = (value & 0xf0) == (g_chip == PL2303H ? 0x40 : 0x60);
         g.xonxoff = (value & 0xf0) == 0xc0;
     }
 }
@@ -258,13 +258,15 @@ static int answer_in(const struct usb_ctrlrequest* r, uint8_t* reply) {
             return 0;
         case PL2303TA:
         case PL2303G:
+        case PL2303H:
             if (r->bRequest == 0x21 && r->bRequestType == 0xa1) {
                 memcpy(reply, g_pl2303_line, 7);
                 return 1;
             }
-            // The TA answers the HX-status read; the G type has its own read request.
-            if ((g_chip == PL2303TA && r->bRequest == 0x01) || (g_chip == PL2303G && r->bRequest == 0x81)) {
-                reply[0] = g_regs[g_chip == PL2303TA ? (value & 0x7f) : (value & 0xff)];
+            // The TA answers the HX-status read (the H is never asked); the G type has its own
+            // read request.
+            if ((g_chip != PL2303G && r->bRequest == 0x01) || (g_chip == PL2303G && r->bRequest == 0x81)) {
+                reply[0] = g_regs[g_chip != PL2303G ? (value & 0x7f) : (value & 0xff)];
                 return 1;
             }
             return 0;
@@ -319,15 +321,16 @@ static void take_out(const struct usb_ctrlrequest* r, const uint8_t* data) {
             break;
         case PL2303TA:
         case PL2303G:
+        case PL2303H:
             if (r->bRequest == 0x20 && r->bRequestType == 0x21) {
                 pl2303_line(data);
                 note("BAUD %u", g.baud);
             } else if (r->bRequest == 0x22 && r->bRequestType == 0x21) {
                 g.dtr = value & 1;
                 g.rts = (value >> 1) & 1;
-            } else if ((g_chip == PL2303TA && r->bRequest == 0x01) || (g_chip == PL2303G && r->bRequest == 0x80)) {
+            } else if ((g_chip != PL2303G && r->bRequest == 0x01) || (g_chip == PL2303G && r->bRequest == 0x80)) {
                 g_regs[value & 0xff] = (uint8_t)index;
-                if ((g_chip == PL2303TA && value == 0) || (g_chip == PL2303G && value == 0x0a))
+                if ((g_chip != PL2303G && value == 0) || (g_chip == PL2303G && value == 0x0a))
                     pl2303_flow((uint8_t)index);
             }
             break;
@@ -511,13 +514,14 @@ static void* commands(void* path) {
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        fprintf(stderr, "usage: qev-chip cp2102|ch340|pl2303ta|pl2303g FFS-DIR STATE FARLINK\n");
+        fprintf(stderr, "usage: qev-chip cp2102|ch340|pl2303ta|pl2303g|pl2303h FFS-DIR STATE FARLINK\n");
         return 2;
     }
     if (!strcmp(argv[1], "cp2102")) g_chip = CP2102;
     else if (!strcmp(argv[1], "ch340")) g_chip = CH340;
     else if (!strcmp(argv[1], "pl2303ta")) g_chip = PL2303TA;
     else if (!strcmp(argv[1], "pl2303g")) g_chip = PL2303G;
+    else if (!strcmp(argv[1], "pl2303h")) g_chip = PL2303H;
     else return 2;
     snprintf(g_dir, sizeof g_dir, "%s", argv[2]);
     g_state_path = argv[3];

@@ -41,6 +41,7 @@ chip() {
     echo "$2" > $C/idVendor
     echo "$3" > $C/idProduct
     echo "$4" > $C/bcdDevice
+    [ -n "$7" ] && echo "$7" > $C/bDeviceClass
     echo "$5" > $C/strings/0x409/serialnumber
     echo "$6" > $C/strings/0x409/product
     echo QEV > $C/strings/0x409/manufacturer
@@ -52,6 +53,8 @@ chip cp2102 0x10c4 0xea60 0x0100 QEV-CP-0001 "QEV CP2102"
 chip ch340 0x1a86 0x7523 0x0264 QEV-CH-0001 "QEV CH340"
 chip pl2303ta 0x067b 0x2303 0x0300 QEV-PL-0001 "QEV PL2303TA"
 chip pl2303g 0x067b 0x23d3 0x0100 QEV-PG-0001 "QEV PL2303G"
+# Device class 2: pl2303 takes it for an H, its legacy type.
+chip pl2303h 0x067b 0x2303 0x0300 QEV-PH-0001 "QEV PL2303H" 0x02
 n=0
 while { [ ! -e /dev/ttyUSB0 ] || [ ! -e /dev/ttyACM0 ]; } && [ "$n" -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
 # Every control request on the ACM device's bus, for the runner to read back.
